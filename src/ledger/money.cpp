@@ -1,0 +1,116 @@
+#include "ledger/money.h"
+
+#include <limits>
+
+#include "ledger/error.h"
+#include "ledger/quote.h"
+
+namespace hb {
+namespace {
+
+constexpr std::string_view POUND = "\xC2\xA3";  // U+00A3 in UTF-8
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+[[noreturn]] void bad_amount(std::string_view original) {
+  throw ledger::Error("bad amount: " + quoted(original));
+}
+
+}  // namespace
+
+Pence str_to_pence(std::string_view text) {
+  const std::string_view original = text;
+  std::string_view t = trim(text);
+  if (t.empty()) throw ledger::Error("amount is empty");
+
+  const bool has_symbol = t.find(POUND) != std::string_view::npos;
+  std::string cleaned;
+  cleaned.reserve(t.size());
+  for (std::size_t i = 0; i < t.size();) {
+    if (t.substr(i, POUND.size()) == POUND) {
+      i += POUND.size();
+    } else if (t[i] == ',') {
+      ++i;
+    } else {
+      cleaned.push_back(t[i++]);
+    }
+  }
+  std::string_view s = trim(cleaned);
+
+  bool pence_suffix = false;
+  if (!s.empty() && s.back() == 'p') {
+    pence_suffix = true;
+    s.remove_suffix(1);
+    s = trim(s);
+  }
+
+  bool negative = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  const std::size_t point = s.find('.');
+  const std::string_view whole = s.substr(0, point);
+  const std::string_view frac = point == std::string_view::npos ? std::string_view{} : s.substr(point + 1);
+  const bool has_point = point != std::string_view::npos;
+
+  for (const char c : whole)
+    if (!is_digit(c)) bad_amount(original);
+  for (const char c : frac)
+    if (!is_digit(c)) bad_amount(original);
+  if (has_point ? (frac.empty() || frac.size() > 2) : whole.empty()) bad_amount(original);
+
+  // Accumulate as a negative number so that the most negative 64-bit value
+  // still parses; anything beyond the range is refused, never wrapped.
+  constexpr Pence MIN = std::numeric_limits<Pence>::min();
+  auto accumulate = [&](Pence acc, char digit) {
+    const Pence d = digit - '0';
+    if (acc < MIN / 10 || acc * 10 < MIN + d) bad_amount(original);
+    return acc * 10 - d;
+  };
+  Pence value = 0;  // negative magnitude
+  for (const char c : whole) value = accumulate(value, c);
+
+  const bool as_pence = pence_suffix && !has_point && !has_symbol;
+  if (!as_pence) {
+    value = accumulate(value, frac.size() > 0 ? frac[0] : '0');
+    value = accumulate(value, frac.size() > 1 ? frac[1] : '0');
+  }
+  if (negative) return value;
+  if (value == MIN) bad_amount(original);
+  return -value;
+}
+
+std::string pence_to_str(Pence pence, bool with_symbol) {
+  // Work on the unsigned magnitude so the most negative value formats too.
+  const bool negative = pence < 0;
+  const std::uint64_t magnitude =
+      negative ? static_cast<std::uint64_t>(-(pence + 1)) + 1 : static_cast<std::uint64_t>(pence);
+  const std::string pounds = std::to_string(magnitude / 100);
+  std::string grouped;
+  grouped.reserve(pounds.size() + pounds.size() / 3);
+  for (std::size_t i = 0; i < pounds.size(); ++i) {
+    if (i > 0 && (pounds.size() - i) % 3 == 0) grouped.push_back(',');
+    grouped.push_back(pounds[i]);
+  }
+  const auto p = static_cast<unsigned>(magnitude % 100);
+  std::string out = negative ? "-" : "";
+  if (with_symbol) out += POUND;
+  out += grouped;
+  out.push_back('.');
+  out.push_back(static_cast<char>('0' + p / 10));
+  out.push_back(static_cast<char>('0' + p % 10));
+  return out;
+}
+
+}  // namespace hb

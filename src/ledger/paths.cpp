@@ -1,0 +1,79 @@
+#include "ledger/paths.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string_view>
+
+#include "build_config.h"
+#include "ledger/db.h"
+
+namespace hb::paths {
+namespace fs = std::filesystem;
+
+namespace {
+std::optional<std::string> nonempty(const Platform& p, const std::string& name) {
+  auto v = p.getenv ? p.getenv(name) : std::nullopt;
+  if (v && v->empty()) return std::nullopt;
+  return v;
+}
+}  // namespace
+
+Platform current_platform() {
+  Platform p;
+#ifdef _WIN32
+  p.windows = true;
+#endif
+  p.getenv = [](const std::string& name) -> std::optional<std::string> {
+    const char* v = std::getenv(name.c_str());
+    if (!v) return std::nullopt;
+    return std::string(v);
+  };
+  const char* home = std::getenv(p.windows ? "USERPROFILE" : "HOME");
+  p.home = home && *home ? fs::path(home) : fs::current_path();
+  return p;
+}
+
+fs::path data_dir_for(const Platform& p) {
+  if (p.windows) {
+    const auto appdata = nonempty(p, "APPDATA");
+    return (appdata ? fs::path(*appdata) : p.home) / "Hearthbook";
+  }
+  const auto xdg = nonempty(p, "XDG_DATA_HOME");
+  return (xdg ? fs::path(*xdg) : p.home / ".local" / "share") / "hearthbook";
+}
+
+fs::path config_dir_for(const Platform& p) {
+  if (p.windows) {
+    const auto appdata = nonempty(p, "APPDATA");
+    return (appdata ? fs::path(*appdata) : p.home) / "Hearthbook";
+  }
+  return p.home / ".hearthbook";
+}
+
+fs::path data_dir() {
+  const fs::path dir = data_dir_for(current_platform());
+  fs::create_directories(dir);
+  return dir;
+}
+
+fs::path ledger_path() { return data_dir() / ledger::DEFAULT_DB_NAME; }
+
+fs::path backups_dir() {
+  const fs::path dir = data_dir() / "backups";
+  fs::create_directories(dir);
+  return dir;
+}
+
+fs::path config_dir() { return config_dir_for(current_platform()); }
+
+fs::path resource_dir() {
+  if (std::string_view(HB_RELEASE_BUILD_FLAG) == "ON") {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) return exe.parent_path();
+  }
+  return fs::path(HB_SOURCE_DIR);
+}
+
+}  // namespace hb::paths

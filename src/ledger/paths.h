@@ -1,0 +1,35 @@
+#pragma once
+// Where the program keeps its per-user files and finds its shipped ones.
+// Every path of the program is resolved here, so tests can point the whole
+// program at a temporary folder through the environment.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace hb::paths {
+
+// What the folder rules depend on; the real one reads the process.
+struct Platform {
+  bool windows = false;
+  std::function<std::optional<std::string>(const std::string&)> getenv;
+  std::filesystem::path home;
+};
+
+[[nodiscard]] Platform current_platform();
+
+// Pure rules (nothing created), for any platform.
+[[nodiscard]] std::filesystem::path data_dir_for(const Platform& p);
+[[nodiscard]] std::filesystem::path config_dir_for(const Platform& p);
+
+// Data folder, created with its parents on every look-up.
+[[nodiscard]] std::filesystem::path data_dir();
+[[nodiscard]] std::filesystem::path ledger_path();
+// Created on look-up.
+[[nodiscard]] std::filesystem::path backups_dir();
+// Not created here: each writer creates it on demand.
+[[nodiscard]] std::filesystem::path config_dir();
+// Read-only files shipped with the program (migrations, icon, example).
+[[nodiscard]] std::filesystem::path resource_dir();
+
+}  // namespace hb::paths

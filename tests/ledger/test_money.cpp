@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "ledger/error.h"
+#include "ledger/money.h"
+#include "ledger/quote.h"
+
+using hb::Pence;
+
+TEST(Money, ParsesTheAcceptedForms) {
+  const struct {
+    const char* text;
+    Pence pence;
+  } cases[] = {
+      {"£1,234.56", 123456}, {"-£12", -1200},   {"£-12", -1200},    {"500", 50000},
+      {"0.05", 5},           {".5", 50},        {"+3", 300},        {"007", 700},
+      {"-0", 0},             {"12p", 12},       {"12 p", 12},       {"£12p", 1200},
+      {"1.5p", 150},         {"1,2,3", 12300},  {"££5", 500},       {"  12  ", 1200},
+      {"\t-.05\n", -5},      {"92233720368547758.07", std::numeric_limits<Pence>::max()},
+      {"-92233720368547758.08", std::numeric_limits<Pence>::min()},
+      {"9223372036854775807p", std::numeric_limits<Pence>::max()},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hb::str_to_pence(c.text), c.pence) << c.text;
+  }
+}
+
+TEST(Money, RefusesWhatIsNotAnAmount) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"12P", "bad amount: '12P'"},
+      {"p", "bad amount: 'p'"},
+      {"1.234", "bad amount: '1.234'"},
+      {"5.", "bad amount: '5.'"},
+      {"1.2.3", "bad amount: '1.2.3'"},
+      {"- 12", "bad amount: '- 12'"},
+      {"(45.60)", "bad amount: '(45.60)'"},
+      {" abc ", "bad amount: ' abc '"},
+      {"it's", "bad amount: \"it's\""},
+      {"a'b\"c", "bad amount: 'a\\'b\"c'"},
+      {"x\ty", "bad amount: 'x\\ty'"},
+      {"\x01", "bad amount: '\\x01'"},
+      {"£", "bad amount: '£'"},
+      {"", "amount is empty"},
+      {"   ", "amount is empty"},
+      // One past either end of the 64-bit range is refused, never wrapped.
+      {"92233720368547758.08", "bad amount: '92233720368547758.08'"},
+      {"-92233720368547758.09", "bad amount: '-92233720368547758.09'"},
+      {"99999999999999999999999", "bad amount: '99999999999999999999999'"},
+  };
+  for (const auto& c : cases) {
+    try {
+      (void)hb::str_to_pence(c.text);
+      ADD_FAILURE() << "accepted " << c.text;
+    } catch (const hb::ledger::Error& e) {
+      EXPECT_STREQ(e.what(), c.message) << c.text;
+    }
+  }
+}
+
+TEST(Money, FormatsAndRoundTrips) {
+  const struct {
+    Pence pence;
+    const char* with;
+    const char* without;
+  } cases[] = {
+      {0, "£0.00", "0.00"},
+      {5, "£0.05", "0.05"},
+      {-5, "-£0.05", "-0.05"},
+      {100000, "£1,000.00", "1,000.00"},
+      {-123456, "-£1,234.56", "-1,234.56"},
+      {123456789, "£1,234,567.89", "1,234,567.89"},
+      {std::numeric_limits<Pence>::min(), "-£92,233,720,368,547,758.08", "-92,233,720,368,547,758.08"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hb::pence_to_str(c.pence), c.with);
+    EXPECT_EQ(hb::pence_to_str(c.pence, false), c.without);
+    EXPECT_EQ(hb::str_to_pence(hb::pence_to_str(c.pence)), c.pence);
+    EXPECT_EQ(hb::str_to_pence(hb::pence_to_str(c.pence, false)), c.pence);
+  }
+}
+
+TEST(Quoted, PicksTheQuoteAndEscapes) {
+  EXPECT_EQ(hb::quoted("abc"), "'abc'");
+  EXPECT_EQ(hb::quoted("O'Neil"), "\"O'Neil\"");
+  EXPECT_EQ(hb::quoted("say \"hi\" it's"), "'say \"hi\" it\\'s'");
+  EXPECT_EQ(hb::quoted("a\\b\r\n"), "'a\\\\b\\r\\n'");
+  EXPECT_EQ(hb::quoted("\x7f"), "'\\x7f'");
+  EXPECT_EQ(hb::quoted("£5 café"), "'£5 café'");
+}
