@@ -1,0 +1,93 @@
+#pragma once
+// Income and expense categories: the classification behind transactions,
+// split parts, payee defaults and budgets. A category's kind is fixed when it
+// is made, because reports decide income and expense by it.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledger/db.h"
+
+namespace hb::ledger {
+
+inline constexpr std::array<std::string_view, 2> VALID_KINDS = {"income", "expense"};
+
+struct Category {
+  std::int64_t id = 0;
+  std::optional<std::int64_t> parent_id;  // absent for a top-level category
+  std::string name;
+  std::string kind;  // "income" or "expense"
+};
+
+struct CreateCategoryOptions {
+  std::optional<std::int64_t> parent_id;
+};
+
+struct ListCategoriesOptions {
+  std::optional<std::string> kind;
+};
+
+struct NameTakenOptions {
+  std::optional<std::int64_t> exclude_id;
+};
+
+// What names a category. The first four are what a user moves off a category
+// by merging; schedules, import rules and sub-categories also keep it from
+// being deleted.
+struct References {
+  std::int64_t transactions = 0;
+  std::int64_t tx_splits = 0;
+  std::int64_t payees = 0;
+  std::int64_t budgets = 0;
+  std::int64_t schedules = 0;
+  std::int64_t import_rules = 0;
+  std::int64_t sub_categories = 0;
+};
+
+// What a merge moved onto the target. A source budget dropped because the
+// target already had one for its period is not counted.
+struct MergeCounts {
+  std::int64_t transactions = 0;
+  std::int64_t splits = 0;
+  std::int64_t payees = 0;
+  std::int64_t budgets = 0;
+  std::int64_t schedules = 0;
+  std::int64_t import_rules = 0;
+};
+
+[[nodiscard]] std::optional<Category> get_category(Db& db, std::int64_t category_id);
+
+// A category whose name equals `name` ignoring case, in any scope; the lowest
+// id when several match.
+[[nodiscard]] std::optional<std::int64_t> get_category_id_by_name(Db& db, std::string_view name);
+
+std::int64_t create_category(Db& db, std::string_view name, std::string_view kind,
+                             const CreateCategoryOptions& options = {});
+
+// Expense before income, top level before sub-categories (children of one
+// parent together), then by name ignoring case.
+[[nodiscard]] std::vector<Category> list_categories(Db& db, const ListCategoriesOptions& options = {});
+
+void rename_category(Db& db, std::int64_t category_id, std::string_view name);
+
+// Moves everything naming the source onto the target and deletes the source,
+// all in one transaction. Refuses a source that still has sub-categories.
+MergeCounts merge_categories(Db& db, std::int64_t source_id, std::int64_t target_id);
+
+[[nodiscard]] References references(Db& db, std::int64_t category_id);
+
+// Deletes a category nothing refers to; returns its id.
+std::int64_t delete_category(Db& db, std::int64_t category_id);
+
+// True when another category in the scope of `parent_id` (absent = top level)
+// has the trimmed name ignoring case; `exclude_id` does not count.
+[[nodiscard]] bool _name_taken(Db& db, std::string_view name, std::optional<std::int64_t> parent_id,
+                               const NameTakenOptions& options = {});
+
+// The category, or "no category with id N".
+Category _require_category(Db& db, std::int64_t category_id);
+
+}  // namespace hb::ledger
