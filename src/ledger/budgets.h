@@ -80,11 +80,9 @@ struct ListBudgetsOptions {
 std::int64_t set_budget(Db& db, std::int64_t category_id, std::string_view period, Pence limit_pence,
                         const SetBudgetOptions& options = {});
 // A true/false value is not a limit.
-template <typename T>
-requires std::same_as<T, bool> std::int64_t set_budget(Db& db, std::int64_t category_id,
-                                                       std::string_view period, T limit_pence,
-                                                       const SetBudgetOptions& options = {})
-= delete;
+template <std::same_as<bool> T>
+std::int64_t set_budget(Db& db, std::int64_t category_id, std::string_view period, T limit_pence,
+                        const SetBudgetOptions& options = {}) = delete;
 
 void remove_budget(Db& db, std::int64_t budget_id);
 

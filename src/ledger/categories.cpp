@@ -1,0 +1,215 @@
+#include "ledger/categories.h"
+
+#include <algorithm>
+
+#include "ledger/error.h"
+#include "ledger/quote.h"
+#include "ledger/trim.h"
+
+namespace hb::ledger {
+namespace {
+
+Category read_category(SQLite::Statement& st) {
+  return Category{
+      .id = st.getColumn("id").getInt64(),
+      .parent_id = opt_int(st.getColumn("parent_id")),
+      .name = st.getColumn("name").getString(),
+      .kind = st.getColumn("kind").getString(),
+  };
+}
+
+bool is_valid_kind(std::string_view kind) {
+  return std::find(VALID_KINDS.begin(), VALID_KINDS.end(), kind) != VALID_KINDS.end();
+}
+
+void require_kind(std::string_view kind) {
+  if (!is_valid_kind(kind)) throw Error("kind must be 'income' or 'expense', got " + hb::quoted(kind));
+}
+
+std::string require_name(std::string_view name) {
+  std::string trimmed = detail::trim(name);
+  if (trimmed.empty()) throw Error("category name cannot be blank");
+  return trimmed;
+}
+
+[[noreturn]] void name_taken(const std::string& name) {
+  throw Error("a category named " + hb::quoted(name) + " already exists there");
+}
+
+std::int64_t count(Db& db, const char* sql, std::int64_t id) {
+  SQLite::Statement st(db, sql);
+  st.bind(1, id);
+  st.executeStep();
+  return st.getColumn(0).getInt64();
+}
+
+std::int64_t change(Db& db, const char* sql, std::int64_t a, std::int64_t b) {
+  SQLite::Statement st(db, sql);
+  st.bind(1, a);
+  st.bind(2, b);
+  return st.exec();
+}
+
+}  // namespace
+
+std::optional<Category> get_category(Db& db, std::int64_t category_id) {
+  SQLite::Statement st(db, "SELECT id, parent_id, name, kind FROM categories WHERE id = ?");
+  st.bind(1, category_id);
+  if (!st.executeStep()) return std::nullopt;
+  return read_category(st);
+}
+
+Category _require_category(Db& db, std::int64_t category_id) {
+  auto category = get_category(db, category_id);
+  if (!category) throw Error("no category with id " + std::to_string(category_id));
+  return *category;
+}
+
+std::optional<std::int64_t> get_category_id_by_name(Db& db, std::string_view name) {
+  SQLite::Statement st(db, "SELECT id FROM categories WHERE name = ? COLLATE NOCASE ORDER BY id LIMIT 1");
+  st.bind(1, std::string(name));
+  if (!st.executeStep()) return std::nullopt;
+  return st.getColumn("id").getInt64();
+}
+
+bool _name_taken(Db& db, std::string_view name, std::optional<std::int64_t> parent_id,
+                 const NameTakenOptions& options) {
+  // "IS" makes an absent parent equal to an absent parent: the top level is one scope.
+  SQLite::Statement st(db,
+                       "SELECT 1 FROM categories WHERE parent_id IS ? AND name = ? COLLATE NOCASE "
+                       "AND (? IS NULL OR id <> ?) LIMIT 1");
+  bind_opt(st, 1, parent_id);
+  st.bind(2, detail::trim(name));
+  bind_opt(st, 3, options.exclude_id);
+  bind_opt(st, 4, options.exclude_id);
+  return st.executeStep();
+}
+
+std::int64_t create_category(Db& db, std::string_view name, std::string_view kind,
+                             const CreateCategoryOptions& options) {
+  const std::string trimmed = require_name(name);
+  require_kind(kind);
+  if (options.parent_id) (void)_require_category(db, *options.parent_id);
+  if (_name_taken(db, trimmed, options.parent_id)) name_taken(trimmed);
+
+  WriteScope scope(db);
+  SQLite::Statement st(db, "INSERT INTO categories (parent_id, name, kind) VALUES (?, ?, ?)");
+  bind_opt(st, 1, options.parent_id);
+  st.bind(2, trimmed);
+  st.bind(3, std::string(kind));
+  st.exec();
+  const std::int64_t id = db.getLastInsertRowid();
+  scope.commit();
+  return id;
+}
+
+std::vector<Category> list_categories(Db& db, const ListCategoriesOptions& options) {
+  if (options.kind) require_kind(*options.kind);
+  SQLite::Statement st(db,
+                       "SELECT id, parent_id, name, kind FROM categories WHERE (? IS NULL OR kind = ?) "
+                       "ORDER BY kind, COALESCE(parent_id, 0), name COLLATE NOCASE, id");
+  bind_opt(st, 1, options.kind);
+  bind_opt(st, 2, options.kind);
+  std::vector<Category> result;
+  while (st.executeStep()) result.push_back(read_category(st));
+  return result;
+}
+
+void rename_category(Db& db, std::int64_t category_id, std::string_view name) {
+  const Category category = _require_category(db, category_id);
+  const std::string trimmed = require_name(name);
+  if (_name_taken(db, trimmed, category.parent_id, {.exclude_id = category_id})) name_taken(trimmed);
+
+  WriteScope scope(db);
+  SQLite::Statement st(db, "UPDATE categories SET name = ? WHERE id = ?");
+  st.bind(1, trimmed);
+  st.bind(2, category_id);
+  st.exec();
+  scope.commit();
+}
+
+References references(Db& db, std::int64_t id) {
+  return References{
+      .transactions = count(db, "SELECT COUNT(*) FROM transactions WHERE category_id = ?", id),
+      .tx_splits = count(db, "SELECT COUNT(*) FROM tx_splits WHERE category_id = ?", id),
+      .payees = count(db, "SELECT COUNT(*) FROM payees WHERE category_id = ?", id),
+      .budgets = count(db, "SELECT COUNT(*) FROM budgets WHERE category_id = ?", id),
+      .schedules = count(db, "SELECT COUNT(*) FROM schedules WHERE category_id = ?", id),
+      .import_rules = count(db, "SELECT COUNT(*) FROM import_rules WHERE category_id = ?", id),
+      .sub_categories = count(db, "SELECT COUNT(*) FROM categories WHERE parent_id = ?", id),
+  };
+}
+
+MergeCounts merge_categories(Db& db, std::int64_t source_id, std::int64_t target_id) {
+  const Category source = _require_category(db, source_id);
+  const Category target = _require_category(db, target_id);
+  if (source_id == target_id) throw Error("cannot merge a category into itself");
+  if (source.kind != target.kind) {
+    throw Error("cannot merge an income category into an expense one (or vice versa)");
+  }
+  // Sub-categories would have to be re-filed somewhere, and the target may be
+  // one of them; the user merges them away first, so nothing moves unasked.
+  if (count(db, "SELECT COUNT(*) FROM categories WHERE parent_id = ?", source_id) > 0) {
+    throw Error("category " + std::to_string(source_id) + " has sub-categories and cannot be merged");
+  }
+
+  WriteScope scope(db);
+  MergeCounts moved;
+  moved.transactions =
+      change(db, "UPDATE transactions SET category_id = ?2 WHERE category_id = ?1", source_id, target_id);
+  moved.splits =
+      change(db, "UPDATE tx_splits SET category_id = ?2 WHERE category_id = ?1", source_id, target_id);
+  moved.payees =
+      change(db, "UPDATE payees SET category_id = ?2 WHERE category_id = ?1", source_id, target_id);
+  // A period the target already has keeps the target's limit.
+  (void)change(db,
+               "DELETE FROM budgets WHERE category_id = ?1 AND period IN "
+               "(SELECT period FROM budgets WHERE category_id = ?2)",
+               source_id, target_id);
+  moved.budgets =
+      change(db, "UPDATE budgets SET category_id = ?2 WHERE category_id = ?1", source_id, target_id);
+  // Schedules and import rules follow like transactions, so future postings
+  // and imports land where the user now files this spending.
+  moved.schedules =
+      change(db, "UPDATE schedules SET category_id = ?2 WHERE category_id = ?1", source_id, target_id);
+  moved.import_rules =
+      change(db, "UPDATE import_rules SET category_id = ?2 WHERE category_id = ?1", source_id, target_id);
+  SQLite::Statement del(db, "DELETE FROM categories WHERE id = ?");
+  del.bind(1, source_id);
+  del.exec();
+  scope.commit();
+  return moved;
+}
+
+std::int64_t delete_category(Db& db, std::int64_t category_id) {
+  (void)_require_category(db, category_id);
+  const References refs = references(db, category_id);
+  const std::pair<const char*, std::int64_t> counts[] = {
+      {"transactions", refs.transactions},
+      {"tx_splits", refs.tx_splits},
+      {"payees", refs.payees},
+      {"budgets", refs.budgets},
+      {"schedules", refs.schedules},
+      {"import_rules", refs.import_rules},
+      {"sub_categories", refs.sub_categories},
+  };
+  std::string used_by;
+  for (const auto& [name, n] : counts) {
+    if (n == 0) continue;
+    if (!used_by.empty()) used_by += ", ";
+    used_by += name;
+  }
+  if (!used_by.empty()) {
+    throw Error("category " + std::to_string(category_id) + " is used by " + used_by +
+                " and cannot be deleted");
+  }
+
+  WriteScope scope(db);
+  SQLite::Statement st(db, "DELETE FROM categories WHERE id = ?");
+  st.bind(1, category_id);
+  st.exec();
+  scope.commit();
+  return category_id;
+}
+
+}  // namespace hb::ledger
