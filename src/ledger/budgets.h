@@ -17,7 +17,7 @@ namespace hb::ledger {
 struct Budget {
   std::int64_t id = 0;
   std::int64_t category_id = 0;
-  std::string period;
+  std::string period = {};
   Pence limit_pence = 0;
   bool is_annual = false;
 };
@@ -25,37 +25,37 @@ struct Budget {
 // A budget as listed, with its category's name and kind (absent when the
 // category no longer exists).
 struct BudgetRow : Budget {
-  std::optional<std::string> category;
-  std::optional<std::string> kind;
+  std::optional<std::string> category = std::nullopt;
+  std::optional<std::string> kind = std::nullopt;
 };
 
 // The limit that applies to one category in one month.
 struct MonthBudget {
   std::int64_t category_id = 0;
-  std::string name;
+  std::string name = {};
   Pence limit_pence = 0;
   bool is_annual = false;  // the figure is the monthly share of an annual limit
 };
 
 struct MonthChoicesOptions {
-  std::optional<std::string> today;  // "YYYY-MM-DD"; the clock's today when absent
+  std::optional<std::string> today = std::nullopt;  // "YYYY-MM-DD"; the clock's today when absent
   int back = 12;
   int forward = 3;
 };
 
 struct YearChoicesOptions {
-  std::optional<std::string> today;
+  std::optional<std::string> today = std::nullopt;
   int back = 5;
   int forward = 2;
 };
 
 struct SetBudgetOptions {
   bool is_annual = false;
-  std::optional<std::int64_t> replace_id;  // the budget being edited
+  std::optional<std::int64_t> replace_id = std::nullopt;  // the budget being edited
 };
 
 struct ListBudgetsOptions {
-  std::optional<std::string> period;
+  std::optional<std::string> period = std::nullopt;
 };
 
 // Period keys of a "YYYY-MM-DD" date, today when absent.

@@ -17,21 +17,21 @@ inline constexpr std::array<std::string_view, 2> VALID_KINDS = {"income", "expen
 
 struct Category {
   std::int64_t id = 0;
-  std::optional<std::int64_t> parent_id;  // absent for a top-level category
-  std::string name;
-  std::string kind;  // "income" or "expense"
+  std::optional<std::int64_t> parent_id = std::nullopt;  // absent for a top-level category
+  std::string name = {};
+  std::string kind = {};  // "income" or "expense"
 };
 
 struct CreateCategoryOptions {
-  std::optional<std::int64_t> parent_id;
+  std::optional<std::int64_t> parent_id = std::nullopt;
 };
 
 struct ListCategoriesOptions {
-  std::optional<std::string> kind;
+  std::optional<std::string> kind = std::nullopt;
 };
 
 struct NameTakenOptions {
-  std::optional<std::int64_t> exclude_id;
+  std::optional<std::int64_t> exclude_id = std::nullopt;
 };
 
 // What names a category. The first four are what a user moves off a category

@@ -16,8 +16,8 @@ inline constexpr std::string_view ROLE_INCOME = "income";
 
 struct Payee {
   std::int64_t id = 0;
-  std::string name;
-  std::optional<std::int64_t> category_id;  // the default category
+  std::string name = {};
+  std::optional<std::int64_t> category_id = std::nullopt;  // the default category
   bool is_supplier = false;
   bool is_income_source = false;
 };
@@ -29,17 +29,17 @@ struct PayeeRow : Payee {
 };
 
 struct CreatePayeeOptions {
-  std::optional<std::int64_t> category_id;
+  std::optional<std::int64_t> category_id = std::nullopt;
   bool is_supplier = false;
   bool is_income_source = false;
 };
 
 struct ListPayeesOptions {
-  std::optional<std::string> role;  // ROLE_SUPPLIER or ROLE_INCOME; absent = every payee
+  std::optional<std::string> role = std::nullopt;  // ROLE_SUPPLIER or ROLE_INCOME; absent = every payee
 };
 
 struct DeletePayeeOptions {
-  std::optional<std::int64_t> reassign_to;
+  std::optional<std::int64_t> reassign_to = std::nullopt;
 };
 
 // `moved` counts the transactions handed to `reassign_to`; schedules and

@@ -15,8 +15,8 @@ inline constexpr std::string_view IHT_INTEGRATION_ENABLED = "iht_integration_ena
 inline constexpr std::string_view IHT_DATABASE_PATH = "iht_database_path";
 
 struct Setting {
-  std::string key;
-  std::string value;
+  std::string key = {};
+  std::string value = {};
 };
 
 // The stored value, or `default_value` when the key has no row (or no value).

@@ -34,13 +34,13 @@ inline constexpr std::array<Exemption, 6> IHT_EXEMPTIONS = {{
 
 struct GiftRecord {
   bool is_gift = false;
-  std::optional<std::string> exemption;  // one of the six exemption names
-  std::optional<std::string> purpose;
+  std::optional<std::string> exemption = std::nullopt;  // one of the six exemption names
+  std::optional<std::string> purpose = std::nullopt;
 };
 
 struct GiftOptions {
-  std::optional<std::string> exemption;
-  std::optional<std::string> purpose;
+  std::optional<std::string> exemption = std::nullopt;
+  std::optional<std::string> purpose = std::nullopt;
 };
 
 // Links the trimmed tag to the transaction, creating the tag on first use.
