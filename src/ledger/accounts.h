@@ -48,15 +48,15 @@ inline constexpr std::string_view LIABILITY_LABEL = "Money owed";
 // One row of `accounts`, every column.
 struct Account {
   std::int64_t id = 0;
-  std::string name;
-  std::string kind;
-  std::optional<std::string> group_name;
+  std::string name{};
+  std::string kind{};
+  std::optional<std::string> group_name{};
   bool is_liability = false;
   Pence opening_balance_pence = 0;  // own frame: for a liability, the amount owed at the start
-  std::optional<std::string> colour;
+  std::optional<std::string> colour{};
   bool archived = false;
-  std::string created_at;
-  std::string updated_at;
+  std::string created_at{};
+  std::string updated_at{};
 };
 
 // An account with its balance, as the home and accounts screens show it.
@@ -66,7 +66,7 @@ struct HomeRow : Account {
 };
 
 struct Section {
-  std::string label;  // ASSET_LABEL or LIABILITY_LABEL
+  std::string label{};  // ASSET_LABEL or LIABILITY_LABEL
   std::vector<HomeRow> rows;
 };
 
@@ -80,9 +80,9 @@ struct Totals {
 
 // A row of the whole ledger's newest transactions, with its names joined in.
 struct RecentTransaction : Transaction {
-  std::optional<std::string> account_name;
-  std::optional<std::string> payee_name;
-  std::optional<std::string> category_name;
+  std::optional<std::string> account_name{};
+  std::optional<std::string> payee_name{};
+  std::optional<std::string> category_name{};
   bool is_transfer = false;
 };
 
@@ -92,20 +92,20 @@ struct Listing {
 
 struct NewAccount {
   std::string kind = "current";
-  std::optional<std::string> group;  // stored unchanged; absent is no group
+  std::optional<std::string> group{};  // stored unchanged; absent is no group
   bool is_liability = false;
   Pence opening_pence = 0;
-  std::optional<std::string> colour;
+  std::optional<std::string> colour{};
 };
 
 // Absent fields are left unchanged; an empty group or colour clears it.
 struct AccountEdit {
-  std::optional<std::string> name;
-  std::optional<std::string> kind;
-  std::optional<std::string> group;
-  std::optional<bool> is_liability;
-  std::optional<Pence> opening_pence;
-  std::optional<std::string> colour;
+  std::optional<std::string> name{};
+  std::optional<std::string> kind{};
+  std::optional<std::string> group{};
+  std::optional<bool> is_liability{};
+  std::optional<Pence> opening_pence{};
+  std::optional<std::string> colour{};
 };
 
 // The label of a kind code; an unknown code is shown tidied ("foreign_CURRENCY"

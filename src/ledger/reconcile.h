@@ -14,12 +14,12 @@ namespace hb::ledger {
 
 struct UnclearedRow {
   std::int64_t id = 0;
-  std::string date;
+  std::string date{};
   Pence amount_pence = 0;
-  std::optional<std::string> memo;
-  std::optional<std::int64_t> transfer_id;
-  std::optional<std::string> payee_name;
-  std::optional<std::string> category_name;  // absent when the row has no single category
+  std::optional<std::string> memo{};
+  std::optional<std::int64_t> transfer_id{};
+  std::optional<std::string> payee_name{};
+  std::optional<std::string> category_name{};  // absent when the row has no single category
 };
 
 struct ClearOptions {

@@ -17,17 +17,17 @@ namespace hb::ledger {
 struct Transaction {
   std::int64_t id = 0;
   std::int64_t account_id = 0;
-  std::string date;        // "YYYY-MM-DD"
+  std::string date{};      // "YYYY-MM-DD"
   Pence amount_pence = 0;  // signed in the account's own frame
-  std::optional<std::int64_t> payee_id;
-  std::optional<std::int64_t> category_id;
-  std::optional<std::string> memo;
-  std::optional<std::int64_t> transfer_id;  // the pair's canonical leg id
-  std::string status;                       // "normal" or "void"
+  std::optional<std::int64_t> payee_id{};
+  std::optional<std::int64_t> category_id{};
+  std::optional<std::string> memo{};
+  std::optional<std::int64_t> transfer_id{};  // the pair's canonical leg id
+  std::string status{};                       // "normal" or "void"
   bool cleared = false;
-  std::optional<std::int64_t> import_id;
-  std::string created_at;
-  std::string updated_at;
+  std::optional<std::int64_t> import_id{};
+  std::string created_at{};
+  std::string updated_at{};
 
   [[nodiscard]] bool is_void() const { return status == "void"; }
   [[nodiscard]] bool is_transfer_leg() const { return transfer_id.has_value(); }
@@ -41,21 +41,21 @@ struct Split {
 };
 
 struct NewTransaction {
-  std::optional<std::int64_t> payee_id;
-  std::optional<std::int64_t> category_id;
-  std::optional<std::string> memo;
-  std::vector<Split> splits;              // empty: not split
-  std::optional<std::int64_t> import_id;  // the statement importer only
+  std::optional<std::int64_t> payee_id{};
+  std::optional<std::int64_t> category_id{};
+  std::optional<std::string> memo{};
+  std::vector<Split> splits{};              // empty: not split
+  std::optional<std::int64_t> import_id{};  // the statement importer only
 };
 
 // Absent fields are left unchanged, so a payee or category cannot be cleared here.
 struct TransactionEdit {
-  std::optional<std::string> date;
-  std::optional<Pence> amount_pence;
-  std::optional<std::int64_t> payee_id;
-  std::optional<std::int64_t> category_id;
-  std::optional<std::string> memo;
-  std::optional<std::vector<Split>> splits;  // given: replaces all the row's parts
+  std::optional<std::string> date{};
+  std::optional<Pence> amount_pence{};
+  std::optional<std::int64_t> payee_id{};
+  std::optional<std::int64_t> category_id{};
+  std::optional<std::string> memo{};
+  std::optional<std::vector<Split>> splits{};  // given: replaces all the row's parts
 };
 
 struct DeleteOptions {
@@ -65,17 +65,17 @@ struct DeleteOptions {
 // One line of an account's register, oldest first.
 struct RegisterRow {
   std::int64_t id = 0;
-  std::string date;
+  std::string date{};
   Pence amount_pence = 0;
-  std::string status;
+  std::string status{};
   bool cleared = false;
-  std::optional<std::int64_t> transfer_id;
-  std::optional<std::int64_t> payee_id;
-  std::optional<std::int64_t> category_id;
-  std::optional<std::string> memo;
-  std::optional<std::string> payee_name;
-  std::optional<std::string> category_name;  // absent for split rows
-  Pence running_balance_pence = 0;           // balance after this row; a void row repeats the previous one
+  std::optional<std::int64_t> transfer_id{};
+  std::optional<std::int64_t> payee_id{};
+  std::optional<std::int64_t> category_id{};
+  std::optional<std::string> memo{};
+  std::optional<std::string> payee_name{};
+  std::optional<std::string> category_name{};  // absent for split rows
+  Pence running_balance_pence = 0;             // balance after this row; a void row repeats the previous one
 
   [[nodiscard]] bool is_void() const { return status == "void"; }
 };

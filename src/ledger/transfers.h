@@ -35,17 +35,17 @@ struct TransferPair {
 };
 
 struct TransferOptions {
-  std::optional<std::string> memo_from;
-  std::optional<std::string> memo_to;
-  std::optional<std::int64_t> category_id;  // canonical leg only
-  std::optional<std::int64_t> payee_id;     // canonical leg only
+  std::optional<std::string> memo_from{};
+  std::optional<std::string> memo_to{};
+  std::optional<std::int64_t> category_id{};  // canonical leg only
+  std::optional<std::int64_t> payee_id{};     // canonical leg only
 };
 
 struct PairEdit {
-  std::optional<Pence> amount_pence;  // its magnitude is used; the sign is ignored
-  std::optional<std::string> date;
-  std::optional<std::int64_t> payee_id;     // canonical leg only
-  std::optional<std::int64_t> category_id;  // canonical leg only
+  std::optional<Pence> amount_pence{};  // its magnitude is used; the sign is ignored
+  std::optional<std::string> date{};
+  std::optional<std::int64_t> payee_id{};     // canonical leg only
+  std::optional<std::int64_t> category_id{};  // canonical leg only
 };
 
 // amount_pence is the positive magnitude that moves.
