@@ -1,0 +1,302 @@
+#include "ledger/import_parse.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "ledger/csv.h"
+#include "ledger/dates.h"
+#include "ledger/error.h"
+
+namespace hb::ledger {
+namespace import_detail {
+namespace {
+
+// Length in bytes of the white-space character starting at s[i], or 0. The
+// set is Unicode's White_Space plus the ASCII separators 0x1C-0x1F, so text
+// copied from a bank export with no-break or thin spaces trims and compares
+// like text typed with plain blanks.
+std::size_t space_at(std::string_view s, std::size_t i) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  const std::size_t left = s.size() - i;
+  const unsigned char c = b(0);
+  if (c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F)) return 1;
+  if (c == 0xC2 && left >= 2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
+  if (left >= 3) {
+    if (c == 0xE1 && b(1) == 0x9A && b(2) == 0x80) return 3;  // U+1680
+    if (c == 0xE2 && b(1) == 0x80 &&
+        ((b(2) >= 0x80 && b(2) <= 0x8A) || b(2) == 0xA8 || b(2) == 0xA9 || b(2) == 0xAF)) {
+      return 3;  // U+2000-200A, U+2028, U+2029, U+202F
+    }
+    if (c == 0xE2 && b(1) == 0x81 && b(2) == 0x9F) return 3;  // U+205F
+    if (c == 0xE3 && b(1) == 0x80 && b(2) == 0x80) return 3;  // U+3000
+  }
+  return 0;
+}
+
+// Length of a white-space character that ends just before s[end], or 0.
+std::size_t space_before(std::string_view s, std::size_t end) {
+  for (std::size_t len : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+    if (end >= len && space_at(s.substr(0, end), end - len) == len) return len;
+  }
+  return 0;
+}
+
+char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+std::string_view _trim(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t len = space_at(text, start);
+    if (len == 0) break;
+    start += len;
+  }
+  std::size_t end = text.size();
+  while (end > start) {
+    const std::size_t len = space_before(text, end);
+    if (len == 0) break;
+    end -= len;
+  }
+  return text.substr(start, end - start);
+}
+
+bool _is_blank(std::string_view text) { return _trim(text).empty(); }
+
+std::string _norm(std::string_view text) {
+  const std::string_view t = _trim(text);
+  std::string out;
+  out.reserve(t.size());
+  bool in_space = false;
+  for (std::size_t i = 0; i < t.size();) {
+    if (const std::size_t len = space_at(t, i)) {
+      in_space = true;
+      i += len;
+      continue;
+    }
+    if (in_space) out.push_back(' ');
+    in_space = false;
+    out.push_back(lower_ascii(t[i++]));
+  }
+  return out;
+}
+
+std::optional<Pence> _signed_pence(const ParsedRow& row) {
+  if (const auto debit = parse_amount(row.text(Field::debit))) return *debit > 0 ? -*debit : *debit;
+  if (const auto credit = parse_amount(row.text(Field::credit))) return *credit < 0 ? -*credit : *credit;
+  const auto amount = parse_amount(row.text(Field::amount));
+  if (!amount) return std::nullopt;
+  std::string code(_trim(row.text(Field::type)));
+  std::transform(code.begin(), code.end(), code.begin(), upper_ascii);
+  const auto has = [&](const auto& codes) {
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+  };
+  if (*amount > 0 && has(DEBIT_CODES)) return -*amount;
+  if (*amount < 0 && has(CREDIT_CODES)) return -*amount;
+  return amount;
+}
+
+std::optional<Direction> _description_hint(std::string_view text) {
+  const std::string norm = _norm(text);
+  if (norm.empty()) return std::nullopt;
+  const auto found = [&](const auto& hints) {
+    return std::any_of(hints.begin(), hints.end(),
+                       [&](std::string_view hint) { return norm.find(hint) != std::string::npos; });
+  };
+  if (found(MONEY_IN_HINTS)) return Direction::in;
+  if (found(MONEY_OUT_HINTS)) return Direction::out;
+  return std::nullopt;
+}
+
+std::optional<Direction> _row_direction_hint(const ParsedRow& row) {
+  for (const Field field : {Field::memo, Field::category, Field::payee, Field::type, Field::tags}) {
+    if (const auto hint = _description_hint(row.text(field))) return hint;
+  }
+  return std::nullopt;
+}
+
+int _detect_debit_credit_orientation(const std::vector<ParsedRow>& rows) {
+  int standard = 0;
+  int swapped = 0;
+  for (const ParsedRow& row : rows) {
+    const bool has_debit = !_is_blank(row.text(Field::debit));
+    const bool has_credit = !_is_blank(row.text(Field::credit));
+    if (has_debit == has_credit) continue;
+    const auto hint = _row_direction_hint(row);
+    if (!hint) continue;
+    // Money in written in the debit column, or money out in the credit
+    // column, says the columns are the other way round.
+    if ((*hint == Direction::in) == has_debit) {
+      ++swapped;
+    } else {
+      ++standard;
+    }
+  }
+  // Too few votes to tell: the columns mean what their headers say. (Guessing
+  // from which column the first and last rows use reverses every sign of an
+  // ordinary statement that opens with a salary and ends with card spending.)
+  if (standard < 2 && swapped < 2) return 1;
+  return swapped > standard ? -1 : 1;
+}
+
+}  // namespace import_detail
+
+namespace {
+
+using import_detail::_trim;
+
+bool all_digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int to_int(std::string_view digits) {
+  int value = 0;
+  for (const char c : digits) value = value * 10 + (c - '0');
+  return value;
+}
+
+// One or two digits naming 1 to `most`.
+std::optional<int> small_number(std::string_view s, int most) {
+  if (s.empty() || s.size() > 2 || !all_digits(s)) return std::nullopt;
+  const int v = to_int(s);
+  if (v < 1 || v > most) return std::nullopt;
+  return v;
+}
+
+std::optional<dates::Ymd> real_day(int year, std::optional<int> month, std::optional<int> day) {
+  if (year < 1 || !month || !day) return std::nullopt;
+  if (*day > dates::days_in_month(year, *month)) return std::nullopt;
+  return dates::Ymd{year, *month, *day};
+}
+
+std::optional<dates::Ymd> read_form(std::string_view t, const DateFormat& form) {
+  if (form.separator == '\0') {
+    // Run together: four-digit year, then month and day of one or two digits
+    // read from the left, a two-digit month taken when the rest still makes a day.
+    if (t.size() < 6 || t.size() > 8 || !all_digits(t)) return std::nullopt;
+    const int year = to_int(t.substr(0, 4));
+    const std::string_view rest = t.substr(4);
+    if (rest.size() >= 3) {
+      const auto month = small_number(rest.substr(0, 2), 12);
+      const auto day = small_number(rest.substr(2), 31);
+      if (month && day) return real_day(year, month, day);
+    }
+    return real_day(year, small_number(rest.substr(0, 1), 12), small_number(rest.substr(1), 31));
+  }
+  const std::size_t first = t.find(form.separator);
+  if (first == std::string_view::npos) return std::nullopt;
+  const std::size_t second = t.find(form.separator, first + 1);
+  if (second == std::string_view::npos || t.find(form.separator, second + 1) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::string_view a = t.substr(0, first);
+  const std::string_view b = t.substr(first + 1, second - first - 1);
+  const std::string_view c = t.substr(second + 1);
+  const std::string_view year_text = form.order == DateFormat::Order::ymd ? a : c;
+  const std::string_view day_text = form.order == DateFormat::Order::ymd ? c : a;
+  if (year_text.size() != static_cast<std::size_t>(form.year_digits) || !all_digits(year_text)) {
+    return std::nullopt;
+  }
+  int year = to_int(year_text);
+  if (form.year_digits == 2) year += year >= 69 ? 1900 : 2000;
+  return real_day(year, small_number(b, 12), small_number(day_text, 31));
+}
+
+}  // namespace
+
+std::string_view field_name(Field field) {
+  static constexpr std::array<std::string_view, FIELD_COUNT> names{
+      "date", "amount", "debit", "credit", "memo", "payee", "category", "type", "tags"};
+  return names[static_cast<std::size_t>(field)];
+}
+
+HeaderMapping map_headers(std::span<const std::string> headers) {
+  HeaderMapping mapping;
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    const std::string norm = import_detail::_norm(headers[i]);
+    if (norm.empty()) continue;
+    for (const FieldAliases& aliases : HEADER_ALIASES) {
+      if (mapping.contains(aliases.field)) continue;
+      if (std::find(aliases.headers.begin(), aliases.headers.end(), norm) != aliases.headers.end()) {
+        mapping.emplace(aliases.field, i);
+        break;
+      }
+    }
+  }
+  return mapping;
+}
+
+std::optional<std::string> parse_date(std::string_view text) {
+  const std::string_view t = _trim(text);
+  if (t.empty()) return std::nullopt;
+  for (const DateFormat& form : DATE_FORMATS) {
+    if (const auto day = read_form(t, form)) return dates::format_iso(*day);
+  }
+  return std::nullopt;
+}
+
+std::optional<Pence> parse_amount(std::string_view text) {
+  const std::string_view t = _trim(text);
+  if (t.empty()) return std::nullopt;
+  Pence value = 0;
+  try {
+    if (t.size() >= 2 && t.front() == '(' && t.back() == ')') {
+      value = str_to_pence(t.substr(1, t.size() - 2));
+      if (value > 0) value = -value;  // brackets mean money out, whatever the sign inside
+    } else {
+      value = str_to_pence(t);
+    }
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+  // The one value whose sign cannot be turned; no statement holds it.
+  if (value == std::numeric_limits<Pence>::min()) return std::nullopt;
+  return value;
+}
+
+ParsedStatement read_rows(std::string_view text, bool flip_signs) {
+  ParsedStatement result;
+  csv::Reader reader(text);
+  csv::Record record;
+  if (!reader.next(record)) return result;
+  result.mapping = map_headers(record);
+
+  std::int64_t n = 1;
+  while (reader.next(record)) {
+    ++n;
+    if (std::all_of(record.begin(), record.end(),
+                    [](const std::string& c) { return import_detail::_is_blank(c); })) {
+      continue;
+    }
+    if (result.rows.size() >= MAX_STATEMENT_ROWS) {
+      throw Error("the statement has more than " + std::to_string(MAX_STATEMENT_ROWS) +
+                  " rows — split it into smaller files");
+    }
+    ParsedRow row;
+    row.n = n;
+    for (const auto& [field, index] : result.mapping) {
+      row.cells[static_cast<std::size_t>(field)] = index < record.size() ? record[index] : std::string();
+    }
+    row.date = parse_date(row.text(Field::date));
+    row.pence = import_detail::_signed_pence(row);
+    const std::string_view payee = row.text(Field::payee);
+    row.payee_name = std::string(_trim(!payee.empty() ? payee : row.text(Field::memo)));
+    result.rows.push_back(std::move(row));
+  }
+
+  auto negate_all = [&] {
+    for (ParsedRow& row : result.rows) {
+      if (row.pence) row.pence = -*row.pence;
+    }
+  };
+  if (result.mapping.contains(Field::debit) && result.mapping.contains(Field::credit) &&
+      result.rows.size() >= 2 && import_detail::_detect_debit_credit_orientation(result.rows) == -1) {
+    negate_all();
+  }
+  // The user's own flip comes on top of the automatic one.
+  if (flip_signs) negate_all();
+  return result;
+}
+
+}  // namespace hb::ledger
