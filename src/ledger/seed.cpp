@@ -36,14 +36,17 @@ SeedCounts seed_defaults(Db& db, const std::vector<StarterAccount>& accounts,
   WriteScope write(db);
   SQLite::Statement add_category(db, "INSERT INTO categories (parent_id, name, kind) VALUES (NULL, ?, ?)");
   for (const auto& c : category_list) {
-    add_category.reset();
+    // reset() would rethrow a skipped duplicate's error; that one is handled below.
+    (void)add_category.tryReset();
     add_category.bind(1, c.name);
     add_category.bind(2, c.kind);
     try {
       add_category.exec();
     } catch (const SQLite::Exception& e) {
-      // A duplicate is skipped; anything else is a real failure.
-      if (e.getErrorCode() != SQLITE_CONSTRAINT) throw;
+      // A duplicate is skipped; anything else (a CHECK on the kind, say) is a
+      // real failure. The primary code alone cannot tell the two apart.
+      const int code = e.getExtendedErrorCode();
+      if (code != SQLITE_CONSTRAINT_UNIQUE && code != SQLITE_CONSTRAINT_PRIMARYKEY) throw;
     }
   }
   SQLite::Statement add_account(

@@ -1,0 +1,96 @@
+#pragma once
+// Whole-file snapshots of the ledger: taking them, listing and pruning them,
+// and putting one back as the live ledger. "Undo last change" is nothing but
+// restoring the newest snapshot, so every snapshot is verified before it is
+// handed back and a restore refuses a copy that fails its integrity check.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ledger/dates.h"
+#include "ledger/db.h"
+
+namespace hb::ledger {
+
+// Snapshots left after every prune.
+inline constexpr int BACKUP_KEEP = 30;
+
+// A local date and time read from a snapshot's name.
+struct LocalDateTime {
+  dates::Ymd date;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  auto operator<=>(const LocalDateTime&) const = default;
+};
+
+struct BackupEntry {
+  std::filesystem::path path;
+  std::string name;
+  std::string stamp;  // "YYYYMMDD-HHMMSS" as written in the name
+  std::string label;
+  int seq = 0;                        // 0 when the name carries no sequence
+  std::optional<LocalDateTime> when;  // absent when the stamp is no real time
+  std::uintmax_t size = 0;
+};
+
+// The "backups" folder inside the data folder, created with its parents.
+std::filesystem::path backup_dir(const std::filesystem::path& data_folder);
+
+// Copies the live database into a new, verified snapshot and returns its path.
+// Throws the underlying error when the copy cannot be made, and Error
+// "snapshot failed its integrity check: ..." when the copy is unsound.
+std::filesystem::path snapshot(Db& db, const std::filesystem::path& folder, const std::string& label = "auto",
+                               const std::optional<std::string>& stamp = std::nullopt);
+
+std::filesystem::path pre_action_snapshot(Db& db, const std::filesystem::path& folder);
+
+// An "auto" snapshot; unless forced, nothing is taken (and nullopt returned)
+// when any snapshot already exists for today.
+std::optional<std::filesystem::path> auto_backup(Db& db, const std::filesystem::path& folder,
+                                                 bool force = false);
+
+// Recognised snapshots, newest first; empty when the folder does not exist.
+[[nodiscard]] std::vector<BackupEntry> list_backups(const std::filesystem::path& folder);
+
+// The undo point.
+[[nodiscard]] std::optional<std::filesystem::path> newest_snapshot(const std::filesystem::path& folder);
+
+[[nodiscard]] bool has_backup_today(const std::filesystem::path& folder);
+
+// Deletes every recognised snapshot after the newest `keep`; returns how many
+// were deleted. Files that cannot be deleted are skipped.
+int prune(const std::filesystem::path& folder, int keep = BACKUP_KEEP);
+
+// Replaces the live ledger file with a verified snapshot. Every connection to
+// the live file must be closed first. Throws Error "no such backup: ..." or
+// "refusing to restore a backup that failed its integrity check: ..." and then
+// leaves the live file untouched.
+std::filesystem::path restore(const std::filesystem::path& backup_path,
+                              const std::filesystem::path& live_path);
+
+namespace detail {
+
+// The parts of a snapshot file name; nullopt when the name is no snapshot's.
+struct SnapshotName {
+  std::string stamp;
+  std::string label;
+  int seq = 0;
+};
+[[nodiscard]] std::optional<SnapshotName> _parse_name(const std::string& name);
+[[nodiscard]] std::optional<LocalDateTime> _parse_stamp(const std::string& stamp);
+
+// True when the file opens read-only as a database and its integrity check is
+// "ok". Never throws.
+[[nodiscard]] bool _verify(const std::filesystem::path& path) noexcept;
+// folder/stem.db, else folder/stem-1.db, stem-2.db ... whichever is free first.
+[[nodiscard]] std::filesystem::path _unique_path(const std::filesystem::path& folder,
+                                                 const std::string& stem);
+// Current local time as "YYYYMMDD-HHMMSS".
+[[nodiscard]] std::string _stamp();
+
+}  // namespace detail
+
+}  // namespace hb::ledger

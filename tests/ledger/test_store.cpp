@@ -1,0 +1,502 @@
+// The ledger store: connecting, migrations, the schema they build, the
+// integrity check, the starter chart, opening at start-up and the per-user folders.
+#include <SQLiteCpp/Exception.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "ledger/db.h"
+#include "ledger/error.h"
+#include "ledger/open_ledger.h"
+#include "ledger/paths.h"
+#include "ledger/seed.h"
+#include "support/temp_ledger.h"
+
+namespace fs = std::filesystem;
+using namespace hb::ledger;
+using hb::test::TempDir;
+using hb::test::TempLedger;
+
+namespace {
+
+const std::vector<std::string> ALL_MIGRATIONS = {
+    "0001_init.sql",           "0002_iht_settings.sql", "0002_import_rules.sql",
+    "0003_budgets_annual.sql", "0003_payee_roles.sql",  "0004_imports_account_id.sql",
+};
+
+void write_text(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// A migrations folder holding copies of the first `count` shipped files.
+void copy_migrations(const fs::path& to, std::size_t count = ALL_MIGRATIONS.size()) {
+  fs::create_directories(to);
+  for (std::size_t i = 0; i < count; ++i) {
+    fs::copy_file(hb::test::source_migrations() / ALL_MIGRATIONS[i], to / ALL_MIGRATIONS[i]);
+  }
+}
+
+std::vector<std::string> recorded(Db& db) {
+  std::vector<std::string> versions;
+  SQLite::Statement q(db, "SELECT version FROM schema_migrations ORDER BY version");
+  while (q.executeStep()) versions.push_back(q.getColumn(0).getString());
+  return versions;
+}
+
+bool has_table(Db& db, const std::string& name) {
+  SQLite::Statement q(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+  q.bind(1, name);
+  return q.executeStep();
+}
+
+std::int64_t count(Db& db, const std::string& sql) { return db.execAndGet(sql).getInt64(); }
+
+// A ledger whose integrity check fails while every table still reads: an
+// index whose recorded definition no longer matches its entries.
+void damage_an_index(const fs::path& path) {
+  Db db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  db.exec("CREATE TABLE scratch (a INTEGER, b INTEGER); CREATE INDEX scratch_a ON scratch (a);");
+  db.exec("INSERT INTO scratch VALUES (1, 100), (2, 200), (3, 300)");
+  db.exec("PRAGMA writable_schema = ON");
+  db.exec("UPDATE sqlite_master SET sql = 'CREATE INDEX scratch_a ON scratch (b)' WHERE name = 'scratch_a'");
+}
+
+}  // namespace
+
+// ---- connect -----------------------------------------------------------------
+
+TEST(StoreConnect, EnforcesForeignKeysAndRefusesAMissingFileWithoutCreate) {
+  TempDir dir;
+  const fs::path missing = dir / "missing.db";
+  try {
+    (void)connect(missing, false);
+    ADD_FAILURE() << "opened a missing file";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(missing.string()), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fs::exists(missing));
+
+  auto db = connect(missing);
+  EXPECT_TRUE(fs::exists(missing));
+  EXPECT_EQ(db->execAndGet("PRAGMA foreign_keys").getInt(), 1);
+}
+
+// ---- migrate -------------------------------------------------------------------
+
+TEST(StoreMigrate, AppliesEverySqlFileOnceInNameOrder) {
+  TempLedger ledger(false);  // already migrated once by the fixture
+  EXPECT_EQ(recorded(*ledger), ALL_MIGRATIONS);
+  EXPECT_TRUE(migrate(*ledger, hb::test::source_migrations()).empty());
+
+  TempDir dir;
+  auto db = connect(dir / "fresh.db");
+  EXPECT_EQ(migrate(*db, hb::test::source_migrations()), ALL_MIGRATIONS);
+  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM schema_migrations WHERE applied_at LIKE '____-__-__ __:__:__'"),
+            6);
+  EXPECT_TRUE(migrate(*db, hb::test::source_migrations()).empty());
+  EXPECT_EQ(recorded(*db).size(), 6u);
+}
+
+TEST(StoreMigrate, AnOlderLedgerGetsTheRestAndKeepsItsRows) {
+  TempDir dir;
+  copy_migrations(dir / "old", 3);
+  auto db = connect(dir / "old.db");
+  ASSERT_EQ(migrate(*db, dir / "old"),
+            (std::vector<std::string>(ALL_MIGRATIONS.begin(), ALL_MIGRATIONS.begin() + 3)));
+  db->exec(
+      "INSERT INTO accounts (id, name, kind, is_liability) VALUES (1, 'Old', 'current', 0);"
+      "INSERT INTO categories (id, name, kind) VALUES (1, 'Food', 'expense');"
+      "INSERT INTO budgets (category_id, period, limit_pence) VALUES (1, '2025-01', 5000);"
+      "INSERT INTO payees (name) VALUES ('Shop');"
+      "INSERT INTO imports (filename, source) VALUES ('old.csv', 'csv');");
+
+  EXPECT_EQ(migrate(*db, hb::test::source_migrations()),
+            (std::vector<std::string>(ALL_MIGRATIONS.begin() + 3, ALL_MIGRATIONS.end())));
+  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM accounts WHERE name = 'Old'"), 1);
+  EXPECT_EQ(count(*db, "SELECT is_annual FROM budgets WHERE period = '2025-01' AND limit_pence = 5000"), 0);
+  EXPECT_EQ(count(*db, "SELECT is_supplier + is_income_source FROM payees WHERE name = 'Shop'"), 0);
+  EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM imports WHERE account_id IS NULL"), 1);
+}
+
+TEST(StoreMigrate, AFailingFileLeavesNothingOfItselfAndIsTriedAgain) {
+  TempDir dir;
+  const fs::path folder = dir / "migrations";
+  copy_migrations(folder);
+  write_text(folder / "0005_broken.sql",
+             "CREATE TABLE half_done (x INTEGER);\nINSERT INTO no_such_table VALUES (1);\n");
+  write_text(folder / "0006_later.sql", "CREATE TABLE later (x INTEGER);");
+  auto db = connect(dir / "ledger.db");
+
+  EXPECT_THROW(migrate(*db, folder), SQLite::Exception);
+  EXPECT_EQ(recorded(*db), ALL_MIGRATIONS);  // earlier files stay applied
+  EXPECT_FALSE(has_table(*db, "half_done"));
+  EXPECT_FALSE(has_table(*db, "later"));
+  EXPECT_FALSE(in_transaction(*db));
+
+  write_text(folder / "0005_broken.sql", "CREATE TABLE half_done (x INTEGER);");
+  EXPECT_EQ(migrate(*db, folder), (std::vector<std::string>{"0005_broken.sql", "0006_later.sql"}));
+  EXPECT_TRUE(has_table(*db, "half_done"));
+}
+
+TEST(StoreMigrate, IgnoresWhatIsNotASqlFileAndRefusesAMissingFolder) {
+  TempDir dir;
+  const fs::path folder = dir / "migrations";
+  copy_migrations(folder);
+  write_text(folder / "0005_x.SQL", "CREATE TABLE upper_case (x);");
+  write_text(folder / "0005_y.sql.bak", "CREATE TABLE backup_copy (x);");
+  write_text(folder / "README.txt", "notes");
+  auto db = connect(dir / "ledger.db");
+  EXPECT_EQ(migrate(*db, folder), ALL_MIGRATIONS);
+  EXPECT_FALSE(has_table(*db, "upper_case"));
+  EXPECT_FALSE(has_table(*db, "backup_copy"));
+
+  try {
+    migrate(*db, dir / "nowhere");
+    ADD_FAILURE() << "migrated from a missing folder";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.what(), "no migrations directory: " + (dir / "nowhere").string());
+  }
+}
+
+// ---- the schema ----------------------------------------------------------------
+
+TEST(StoreSchema, TablesColumnsAndDefaults) {
+  TempLedger ledger(false);
+  // column -> declared default ("" for none); bookkeeping columns no reader uses are allowed beside them.
+  const std::map<std::string, std::map<std::string, std::string>> expected = {
+      {"accounts",
+       {{"id", ""},
+        {"name", ""},
+        {"kind", ""},
+        {"group_name", ""},
+        {"is_liability", "?"},
+        {"opening_balance_pence", "0"},
+        {"colour", ""},
+        {"archived", "0"},
+        {"updated_at", "?"}}},
+      {"transactions",
+       {{"id", ""},
+        {"account_id", ""},
+        {"date", ""},
+        {"amount_pence", ""},
+        {"payee_id", ""},
+        {"category_id", ""},
+        {"memo", ""},
+        {"transfer_id", ""},
+        {"status", "'normal'"},
+        {"cleared", "0"},
+        {"import_id", ""},
+        {"updated_at", "?"}}},
+      {"tx_splits", {{"transaction_id", ""}, {"category_id", ""}, {"amount_pence", ""}}},
+      {"categories", {{"id", ""}, {"parent_id", ""}, {"name", ""}, {"kind", ""}}},
+      {"payees",
+       {{"id", ""}, {"name", ""}, {"category_id", ""}, {"is_supplier", "0"}, {"is_income_source", "0"}}},
+      {"budgets", {{"id", ""}, {"category_id", ""}, {"period", ""}, {"limit_pence", ""}, {"is_annual", "0"}}},
+      {"schedules",
+       {{"id", ""},
+        {"frequency", ""},
+        {"next_date", ""},
+        {"last_date", ""},
+        {"from_account_id", ""},
+        {"to_account_id", ""},
+        {"amount_pence", ""},
+        {"payee_id", ""},
+        {"category_id", ""},
+        {"memo", ""},
+        {"enabled", "1"},
+        {"active", "1"}}},
+      {"imports",
+       {{"id", ""},
+        {"filename", "?"},
+        {"source", "?"},
+        {"lines", "?"},
+        {"inserted", "?"},
+        {"matched", "?"},
+        {"duplicate", "?"},
+        {"account_id", ""},
+        {"rolled_back_at", ""}}},
+      {"import_rules",
+       {{"id", ""},
+        {"match_field", ""},
+        {"match_text", ""},
+        {"category_id", ""},
+        {"payee_id", ""},
+        {"priority", "0"}}},
+      {"tags", {{"id", ""}, {"name", ""}}},
+      {"tx_tags", {{"transaction_id", ""}, {"tag_id", ""}}},
+      {"settings", {{"key", ""}, {"value", ""}}},
+      {"schema_migrations", {{"version", ""}, {"applied_at", "datetime('now')"}}},
+  };
+  const std::set<std::string> bookkeeping = {"created_at", "id"};
+
+  std::set<std::string> tables;
+  SQLite::Statement list(*ledger,
+                         "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+  while (list.executeStep()) tables.insert(list.getColumn(0).getString());
+  std::set<std::string> expected_tables;
+  for (const auto& [table, columns] : expected) expected_tables.insert(table);
+  EXPECT_EQ(tables, expected_tables);
+
+  for (const auto& [table, columns] : expected) {
+    std::map<std::string, std::string> actual;
+    SQLite::Statement info(*ledger, "SELECT name, type, dflt_value, pk FROM pragma_table_info(?)");
+    info.bind(1, table);
+    while (info.executeStep()) {
+      const std::string name = info.getColumn("name").getString();
+      actual[name] = info.getColumn("dflt_value").getString();
+      const std::string type = info.getColumn("type").getString();
+      EXPECT_TRUE(type == "INTEGER" || type == "TEXT") << table << "." << name << " " << type;
+      if (name == "id") {
+        EXPECT_EQ(info.getColumn("pk").getInt(), 1) << table;
+      }
+      if (!columns.contains(name)) {
+        EXPECT_TRUE(bookkeeping.contains(name)) << "unexpected " << table << "." << name;
+      }
+    }
+    for (const auto& [column, default_value] : columns) {
+      ASSERT_TRUE(actual.contains(column)) << "missing " << table << "." << column;
+      if (default_value != "?") {
+        EXPECT_EQ(actual[column], default_value) << table << "." << column;
+      }
+    }
+  }
+
+  EXPECT_EQ(ledger->execAndGet("SELECT sql FROM sqlite_master WHERE name = 'schema_migrations'").getString(),
+            "CREATE TABLE schema_migrations (version TEXT PRIMARY KEY, applied_at TEXT NOT NULL DEFAULT "
+            "(datetime('now')))");
+}
+
+TEST(StoreSchema, ReferencesPointWhereTheyShould) {
+  TempLedger ledger(false);
+  // (table, column) -> (referenced table, on delete)
+  const std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>> expected = {
+      {{"transactions", "account_id"}, {"accounts", "RESTRICT"}},
+      {{"transactions", "payee_id"}, {"payees", "RESTRICT"}},
+      {{"transactions", "category_id"}, {"categories", "RESTRICT"}},
+      {{"transactions", "import_id"}, {"imports", "RESTRICT"}},
+      {{"tx_splits", "transaction_id"}, {"transactions", "CASCADE"}},
+      {{"tx_splits", "category_id"}, {"categories", "RESTRICT"}},
+      {{"categories", "parent_id"}, {"categories", "RESTRICT"}},
+      {{"payees", "category_id"}, {"categories", "RESTRICT"}},
+      {{"budgets", "category_id"}, {"categories", "RESTRICT"}},
+      {{"schedules", "from_account_id"}, {"accounts", "RESTRICT"}},
+      {{"schedules", "to_account_id"}, {"accounts", "RESTRICT"}},
+      {{"schedules", "payee_id"}, {"payees", "RESTRICT"}},
+      {{"schedules", "category_id"}, {"categories", "RESTRICT"}},
+      {{"imports", "account_id"}, {"accounts", "RESTRICT"}},
+      {{"import_rules", "category_id"}, {"categories", "RESTRICT"}},
+      {{"import_rules", "payee_id"}, {"payees", "RESTRICT"}},
+      {{"tx_tags", "transaction_id"}, {"transactions", "CASCADE"}},
+      {{"tx_tags", "tag_id"}, {"tags", "CASCADE"}},
+  };
+  std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>> actual;
+  SQLite::Statement q(*ledger,
+                      "SELECT m.name AS tbl, f.\"from\" AS col, f.\"table\" AS ref, f.on_delete AS del "
+                      "FROM sqlite_master m, pragma_foreign_key_list(m.name) f WHERE m.type = 'table'");
+  while (q.executeStep()) {
+    actual[{q.getColumn("tbl").getString(), q.getColumn("col").getString()}] = {
+        q.getColumn("ref").getString(), q.getColumn("del").getString()};
+  }
+  EXPECT_EQ(actual, expected);
+}
+
+TEST(StoreSchema, TheDatabaseRefusesWhatBreaksAConstraint) {
+  TempLedger ledger;  // seeded: account 1, category 5 ("Groceries", expense)
+  ledger->exec(
+      "INSERT INTO payees (name) VALUES ('Tesco');"
+      "INSERT INTO budgets (category_id, period, limit_pence) VALUES (5, '2026-03', 100);"
+      "INSERT INTO transactions (account_id, date, amount_pence) VALUES (1, '2026-03-01', -5);"
+      "INSERT INTO tags (name) VALUES ('gift');"
+      "INSERT INTO tx_tags (transaction_id, tag_id) VALUES (1, 1);"
+      "INSERT INTO categories (parent_id, name, kind) VALUES (5, 'Veg', 'expense');");
+  const char* refused[] = {
+      "INSERT INTO transactions (account_id, date, amount_pence) VALUES (999, '2026-03-01', -5)",
+      "INSERT INTO transactions (account_id, date, amount_pence, payee_id) VALUES (1, '2026-03-01', -5, 999)",
+      "INSERT INTO payees (name) VALUES ('Tesco')",
+      "INSERT INTO budgets (category_id, period, limit_pence) VALUES (5, '2026-03', 200)",
+      "INSERT INTO budgets (category_id, period, limit_pence) VALUES (5, '2026-04', 0)",
+      "INSERT INTO tags (name) VALUES ('gift')",
+      "INSERT INTO tx_tags (transaction_id, tag_id) VALUES (1, 1)",
+      "INSERT INTO categories (parent_id, name, kind) VALUES (5, 'Veg', 'expense')",
+      "INSERT INTO categories (name, kind) VALUES ('Odd', 'transfer')",
+      "INSERT INTO transactions (account_id, date, amount_pence, status) VALUES (1, '2026-03-01', -5, "
+      "'deleted')",
+      "INSERT INTO schedules (frequency, next_date, from_account_id, amount_pence) VALUES ('daily', "
+      "'2026-03-01', 1, 5)",
+      "DELETE FROM accounts WHERE id = 1",
+  };
+  for (const char* sql : refused) {
+    EXPECT_THROW(ledger->exec(sql), SQLite::Exception) << sql;
+  }
+  // Names differing only in case are not the database's to refuse; the core guards them.
+  EXPECT_NO_THROW(ledger->exec("INSERT INTO tags (name) VALUES ('Gift')"));
+  // settings: an insert meeting an existing key updates it.
+  ledger->exec(
+      "INSERT INTO settings (key, value) VALUES ('iht_database_path', '/x') "
+      "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+  EXPECT_EQ(ledger->execAndGet("SELECT value FROM settings WHERE key = 'iht_database_path'").getString(),
+            "/x");
+}
+
+// ---- integrity -----------------------------------------------------------------
+
+TEST(StoreIntegrity, HealthyIsOkDamagedIsItsFirstLine) {
+  TempLedger ledger;
+  EXPECT_EQ(integrity_check(*ledger), "ok");
+  ledger.db.reset();
+
+  damage_an_index(ledger.path);
+  auto db = connect(ledger.path);
+  const std::string result = integrity_check(*db);
+  EXPECT_NE(result, "ok");
+  EXPECT_FALSE(result.empty());
+  EXPECT_EQ(result.find('\n'), std::string::npos) << result;
+  db.reset();
+
+  try {
+    (void)open_ledger(ledger.path);
+    ADD_FAILURE() << "opened a damaged ledger";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.what(), "ledger failed its integrity check: " + result);
+  }
+}
+
+// ---- open_ledger and the per-user folders --------------------------------------
+
+TEST(StoreOpen, DefaultPathCreatesMigratesAndSeeds) {
+  hb::test::TempHome home;
+  const auto opened = open_ledger();
+  const fs::path data = home.dir() / "data" / "hearthbook";
+  EXPECT_EQ(opened.path, data / "hearthbook.db");
+  EXPECT_TRUE(fs::exists(opened.path));
+  EXPECT_EQ(recorded(*opened.db), ALL_MIGRATIONS);
+  EXPECT_EQ(count(*opened.db, "SELECT COUNT(*) FROM accounts"), 7);
+  EXPECT_EQ(hb::paths::backups_dir(), data / "backups");
+  EXPECT_TRUE(fs::is_directory(data / "backups"));
+  EXPECT_EQ(hb::paths::config_dir(), home.dir() / "home" / ".hearthbook");
+}
+
+TEST(StorePaths, DataAndConfigFoldersPerPlatform) {
+  using Env = std::map<std::string, std::string>;
+  const struct {
+    bool windows;
+    Env env;
+    const char* data;
+    const char* config;
+  } cases[] = {
+      {false, {{"XDG_DATA_HOME", "/xdg"}}, "/xdg/hearthbook", "/home/u/.hearthbook"},
+      {false, {{"XDG_DATA_HOME", ""}}, "/home/u/.local/share/hearthbook", "/home/u/.hearthbook"},
+      {false, {}, "/home/u/.local/share/hearthbook", "/home/u/.hearthbook"},
+      {false, {{"APPDATA", "/roaming"}}, "/home/u/.local/share/hearthbook", "/home/u/.hearthbook"},
+      {true, {{"APPDATA", "/roaming"}}, "/roaming/Hearthbook", "/roaming/Hearthbook"},
+      {true, {{"APPDATA", ""}}, "/home/u/Hearthbook", "/home/u/Hearthbook"},
+      {true, {{"XDG_DATA_HOME", "/xdg"}}, "/home/u/Hearthbook", "/home/u/Hearthbook"},
+  };
+  for (const auto& c : cases) {
+    hb::paths::Platform p;
+    p.windows = c.windows;
+    p.home = "/home/u";
+    p.getenv = [env = c.env](const std::string& name) -> std::optional<std::string> {
+      const auto it = env.find(name);
+      if (it == env.end()) return std::nullopt;
+      return it->second;
+    };
+    EXPECT_EQ(hb::paths::data_dir_for(p), fs::path(c.data)) << c.windows << " " << c.data;
+    EXPECT_EQ(hb::paths::config_dir_for(p), fs::path(c.config)) << c.windows << " " << c.config;
+  }
+}
+
+// ---- the starter chart ---------------------------------------------------------
+
+TEST(StoreSeed, ANewLedgerGetsTheStarterChartOnce) {
+  TempLedger ledger(false);
+  ASSERT_TRUE(is_empty(*ledger));
+  const auto counts = seed_defaults(*ledger);
+  EXPECT_EQ(counts.accounts, 7);
+  EXPECT_EQ(counts.categories, 21);
+
+  std::vector<std::string> accounts;
+  SQLite::Statement a(
+      *ledger,
+      "SELECT name || '|' || kind || '|' || is_liability || '|' || group_name || '|' || "
+      "opening_balance_pence || '|' || archived || '|' || (colour IS NULL) FROM accounts ORDER BY id");
+  while (a.executeStep()) accounts.push_back(a.getColumn(0).getString());
+  EXPECT_EQ(accounts, (std::vector<std::string>{
+                          "Current Account|current|0|Everyday|0|0|1",
+                          "Cash in Hand|cash|0|Everyday|0|0|1",
+                          "Savings Account|savings|0|Savings|0|0|1",
+                          "Cash ISA|invest|0|Savings|0|0|1",
+                          "Credit Card|credit|1|Credit & loans|0|0|1",
+                          "Mortgage|mortgage|1|Credit & loans|0|0|1",
+                          "Personal Loan|loan|1|Credit & loans|0|0|1",
+                      }));
+  std::vector<std::string> categories;
+  SQLite::Statement c(*ledger, "SELECT name, kind, parent_id FROM categories ORDER BY id");
+  while (c.executeStep()) {
+    EXPECT_TRUE(c.getColumn("parent_id").isNull());
+    categories.push_back(c.getColumn("name").getString() + "|" + c.getColumn("kind").getString());
+  }
+  ASSERT_EQ(categories.size(), 21u);
+  EXPECT_EQ(categories.front(), "Salary|income");
+  EXPECT_EQ(categories[3], "Other income|income");
+  EXPECT_EQ(categories[4], "Groceries|expense");
+  EXPECT_EQ(categories.back(), "Bank charges|expense");
+
+  const auto again = seed_defaults(*ledger);
+  EXPECT_EQ(again.accounts, 0);
+  EXPECT_EQ(again.categories, 0);
+  EXPECT_EQ(count(*ledger, "SELECT COUNT(*) FROM accounts"), 7);
+  EXPECT_EQ(count(*ledger, "SELECT COUNT(*) FROM categories"), 21);
+}
+
+TEST(StoreSeed, OnlyALedgerWithoutAnyAccountIsSeeded) {
+  TempLedger archived_only(false);
+  archived_only->exec(
+      "INSERT INTO accounts (name, kind, is_liability, archived) VALUES ('Old', 'cash', 0, 1)");
+  EXPECT_FALSE(is_empty(*archived_only));
+  const auto none = seed_defaults(*archived_only);
+  EXPECT_EQ(none.accounts + none.categories, 0);
+  EXPECT_EQ(count(*archived_only, "SELECT COUNT(*) FROM accounts"), 1);
+  EXPECT_EQ(count(*archived_only, "SELECT COUNT(*) FROM categories"), 0);
+
+  // Given accounts with an empty category list: those accounts and the starter categories.
+  TempLedger given(false);
+  given->exec("INSERT INTO categories (name, kind) VALUES ('Groceries', 'expense')");
+  const auto counts =
+      seed_defaults(*given, {{"Joint", "current", false, "Everyday"}, {"Amex", "credit", true, ""}});
+  EXPECT_EQ(counts.accounts, 2);
+  EXPECT_EQ(counts.categories, 21);
+  EXPECT_EQ(count(*given,
+                  "SELECT COUNT(*) FROM accounts WHERE (name, is_liability) IN (VALUES ('Joint', 0), "
+                  "('Amex', 1))"),
+            2);
+  EXPECT_GE(count(*given, "SELECT COUNT(*) FROM categories"), 21);
+}
+
+TEST(StoreSeed, AFailureRollsTheWholeSeedingBack) {
+  TempLedger failing_account(false);
+  failing_account->exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON accounts WHEN NEW.name = 'Bad' BEGIN SELECT RAISE(ABORT, "
+      "'no'); END");
+  EXPECT_THROW(seed_defaults(*failing_account, {{"Good", "cash", false, ""}, {"Bad", "cash", false, ""}}),
+               SQLite::Exception);
+  EXPECT_EQ(count(*failing_account, "SELECT COUNT(*) FROM accounts"), 0);
+  EXPECT_EQ(count(*failing_account, "SELECT COUNT(*) FROM categories"), 0);
+
+  // Only a duplicate category is skipped; a category the database refuses for
+  // anything else is a failure, not a silent gap in the chart.
+  TempLedger bad_kind(false);
+  EXPECT_THROW(seed_defaults(*bad_kind, {}, {{"Food", "expense"}, {"Odd", "transfer"}}), SQLite::Exception);
+  EXPECT_EQ(count(*bad_kind, "SELECT COUNT(*) FROM categories"), 0);
+
+  TempLedger duplicate(false);
+  duplicate->exec("CREATE UNIQUE INDEX top_level_names ON categories (name) WHERE parent_id IS NULL");
+  const auto counts =
+      seed_defaults(*duplicate, {}, {{"Food", "expense"}, {"Food", "expense"}, {"Pay", "income"}});
+  EXPECT_EQ(counts.categories, 3);
+  EXPECT_EQ(count(*duplicate, "SELECT COUNT(*) FROM categories"), 2);
+  EXPECT_EQ(count(*duplicate, "SELECT COUNT(*) FROM accounts"), 7);
+}
