@@ -1,0 +1,187 @@
+#include "cli/app.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <sstream>
+
+#include "ledger/accounts.h"
+#include "ledger/backup.h"
+#include "ledger/categories.h"
+#include "ledger/csv.h"
+#include "ledger/error.h"
+#include "ledger/open_ledger.h"
+#include "ledger/paths.h"
+#include "ledger/quote.h"
+#include "ledger/trim.h"
+
+namespace hb::cli {
+namespace fs = std::filesystem;
+
+Context::Context(const Invocation& invocation, std::ostream& o, std::ostream& e)
+    : inv(invocation), out(o), err(e) {}
+
+Context::~Context() = default;
+
+const fs::path& Context::ledger_path() {
+  if (!path_) path_ = inv.ledger ? fs::absolute(fs::path(*inv.ledger)) : paths::ledger_path();
+  return *path_;
+}
+
+fs::path Context::backups_folder() { return ledger::backup_dir(ledger_path().parent_path()); }
+
+ledger::Db& Context::db() {
+  if (!db_) {
+    auto opened = ledger::open_ledger(ledger_path());
+    db_ = std::move(opened.db);
+  }
+  return *db_;
+}
+
+void Context::close() { db_.reset(); }
+
+const std::vector<Command>& all_commands() {
+  static const std::vector<Command> commands = [] {
+    std::vector<Command> list;
+    add_account_commands(list);
+    add_backup_commands(list);
+    return list;
+  }();
+  return commands;
+}
+
+namespace {
+
+std::vector<CommandSpec> specs() {
+  std::vector<CommandSpec> list;
+  for (const auto& c : all_commands()) list.push_back(c.spec);
+  return list;
+}
+
+const Command* find(const std::string& name) {
+  for (const auto& c : all_commands()) {
+    if (c.spec.name == name) return &c;
+  }
+  return nullptr;
+}
+
+// The undo point the desktop program would have taken before this change.
+// Like there, a failure to take it does not stop the change.
+void pre_action(Context& ctx) {
+  try {
+    const fs::path folder = ctx.backups_folder();
+    (void)ledger::pre_action_snapshot(ctx.db(), folder);
+    (void)ledger::prune(folder, ledger::BACKUP_KEEP);
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const auto command_specs = specs();
+  Invocation inv;
+  try {
+    inv = parse_args(args, command_specs);
+  } catch (const UsageError& e) {
+    err << "hearthbook-cli: " << e.what() << "\n\n";
+    std::string name;
+    for (const auto& a : args) {
+      if (find(a)) {
+        name = a;
+        break;
+      }
+    }
+    if (const Command* c = name.empty() ? nullptr : find(name)) {
+      err << command_usage(c->spec);
+    } else {
+      err << general_usage(command_specs);
+    }
+    return 2;
+  }
+
+  const Command* command = find(inv.command);
+  if (inv.help) {
+    out << (command ? command_usage(command->spec) : general_usage(command_specs));
+    return 0;
+  }
+
+  Context ctx(inv, out, err);
+  try {
+    if (command->opens_ledger) {
+      (void)ctx.db();
+      if (command->mutating) pre_action(ctx);
+    }
+    const int code = command->run(ctx);
+    out.flush();
+    return code;
+  } catch (const UsageError& e) {
+    err << "hearthbook-cli: " << e.what() << "\n\n" << command_usage(command->spec);
+    return 2;
+  } catch (const std::exception& e) {
+    // Refusals of the ledger core carry the message the user is meant to
+    // read; it is printed unchanged. Other failures (a database that cannot
+    // be opened, a file that cannot be written) are reported the same way.
+    out.flush();
+    err << e.what() << "\n";
+    return 1;
+  }
+}
+
+std::int64_t parse_integer(std::string_view text, std::string_view what) {
+  std::int64_t v = 0;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  if (!text.empty() && text.front() == '+') ++first;
+  const auto [end, ec] = std::from_chars(first, last, v);
+  if (text.empty() || ec != std::errc() || end != last) {
+    throw UsageError(std::string(what) + " must be a whole number, got " + hb::quoted(text));
+  }
+  return v;
+}
+
+Pence parse_money(std::string_view text, std::string_view prefix) {
+  try {
+    return str_to_pence(text);
+  } catch (const ledger::Error& e) {
+    throw ledger::Error(std::string(prefix) + e.what());
+  }
+}
+
+std::int64_t account_id_for(ledger::Db& db, std::string_view name) {
+  return ledger::get_account_id_by_name(db, name);
+}
+
+std::optional<std::int64_t> category_id_for(ledger::Db& db, std::string_view name) {
+  const std::string trimmed = ledger::detail::trim(name);
+  if (trimmed.empty()) return std::nullopt;
+  const auto id = ledger::get_category_id_by_name(db, trimmed);
+  if (!id) throw ledger::Error("no category named " + hb::quoted(trimmed));
+  return id;
+}
+
+std::string read_statement(const fs::path& path) {
+  const auto refuse = [&](const std::string& reason) {
+    return ledger::Error("Could not read " + path.string() + ": " + reason);
+  };
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) throw refuse("it is a folder");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw refuse(std::strerror(errno));
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) throw refuse("read error");
+  std::string text = std::move(buffer).str();
+  const std::string_view body = ledger::csv::strip_bom(text);
+  if (const auto bad = ledger::csv::find_invalid_utf8(body)) {
+    throw refuse("not UTF-8 text (invalid byte at offset " +
+                 std::to_string(*bad + (text.size() - body.size())) + ")");
+  }
+  return std::string(body);
+}
+
+std::string money(Pence pence) { return pence_to_str(pence, true); }
+
+}  // namespace hb::cli
