@@ -1,0 +1,286 @@
+#include "ledger/reports.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "ledger/clock.h"
+#include "ledger/dates.h"
+#include "ledger/error.h"
+#include "ledger/quote.h"
+#include "ledger/trim.h"
+
+namespace hb::ledger::reports {
+namespace {
+
+// Every categorised money line of the ledger in the held frame: a row with a
+// single category, or one part of a split row under the part's category. A row
+// that has parts counts through them alone, so a category left on a split row
+// cannot count its amount twice. Mirror legs never appear: a transfer counts
+// once, through its canonical leg, and only when that leg was given a category.
+constexpr const char* LINES_CTE = R"sql(
+WITH lines AS (
+  SELECT t.date AS date, t.status AS status, c.id AS category_id, c.name AS name, c.kind AS kind,
+         CASE WHEN a.is_liability = 1 THEN -t.amount_pence ELSE t.amount_pence END AS value
+  FROM transactions t
+  JOIN accounts a ON a.id = t.account_id
+  JOIN categories c ON c.id = t.category_id
+  WHERE (t.transfer_id IS NULL OR t.transfer_id = t.id)
+    AND NOT EXISTS (SELECT 1 FROM tx_splits s WHERE s.transaction_id = t.id)
+    AND (:start IS NULL OR t.date >= :start)
+    AND (:end IS NULL OR t.date <= :end)
+  UNION ALL
+  SELECT t.date, t.status, c.id, c.name, c.kind,
+         CASE WHEN a.is_liability = 1 THEN -s.amount_pence ELSE s.amount_pence END
+  FROM tx_splits s
+  JOIN transactions t ON t.id = s.transaction_id
+  JOIN accounts a ON a.id = t.account_id
+  JOIN categories c ON c.id = s.category_id
+  WHERE (t.transfer_id IS NULL OR t.transfer_id = t.id)
+    AND (:start IS NULL OR t.date >= :start)
+    AND (:end IS NULL OR t.date <= :end)
+)
+)sql";
+
+std::optional<std::string> _bound(const std::optional<std::string>& bound) {
+  if (!bound || bound->empty()) return std::nullopt;
+  return bound;
+}
+
+void _bind_window(SQLite::Statement& st, const DateWindow& window) {
+  bind_opt(st, ":start", _bound(window.start));
+  bind_opt(st, ":end", _bound(window.end));
+}
+
+// Spending per expense category id over the window, normal rows only.
+std::map<std::int64_t, Pence> _spending_by_category(Db& db, const DateWindow& window) {
+  SQLite::Statement st(db, std::string(LINES_CTE) + R"sql(
+    SELECT category_id, SUM(CASE WHEN status = 'normal' THEN value ELSE 0 END) AS total
+    FROM lines WHERE kind = 'expense' GROUP BY category_id)sql");
+  _bind_window(st, window);
+  std::map<std::int64_t, Pence> result;
+  while (st.executeStep()) {
+    result[st.getColumn("category_id").getInt64()] = -st.getColumn("total").getInt64();
+  }
+  return result;
+}
+
+}  // namespace
+
+IncomeExpense income_vs_expense(Db& db, const DateWindow& window) {
+  SQLite::Statement st(db, std::string(LINES_CTE) + R"sql(
+    SELECT COALESCE(SUM(CASE WHEN kind = 'income' AND status = 'normal' THEN value END), 0) AS income,
+           COALESCE(SUM(CASE WHEN kind = 'expense' AND status = 'normal' THEN value END), 0) AS expense
+    FROM lines)sql");
+  _bind_window(st, window);
+  st.executeStep();
+  IncomeExpense result;
+  result.income = st.getColumn("income").getInt64();
+  result.expense = -st.getColumn("expense").getInt64();
+  result.net = result.income - result.expense;
+  return result;
+}
+
+std::vector<MonthIncomeExpense> monthly_income_expense(Db& db, const DateWindow& window) {
+  SQLite::Statement st(db, std::string(LINES_CTE) + R"sql(
+    SELECT substr(date, 1, 7) AS month,
+           COALESCE(SUM(CASE WHEN kind = 'income' AND status = 'normal' THEN value END), 0) AS income,
+           COALESCE(SUM(CASE WHEN kind = 'expense' AND status = 'normal' THEN value END), 0) AS expense
+    FROM lines GROUP BY month ORDER BY month)sql");
+  _bind_window(st, window);
+  std::vector<MonthIncomeExpense> result;
+  while (st.executeStep()) {
+    MonthIncomeExpense row;
+    row.month = st.getColumn("month").getString();
+    row.income = st.getColumn("income").getInt64();
+    row.expense = -st.getColumn("expense").getInt64();
+    row.net = row.income - row.expense;
+    result.push_back(std::move(row));
+  }
+  return result;
+}
+
+std::vector<CategoryAmount> category_breakdown(Db& db, std::string_view kind, const DateWindow& window) {
+  if (kind != "income" && kind != "expense") return {};
+  // Grouped by name: two categories of one name count as one line. A category
+  // whose rows are all void still appears, with 0.
+  SQLite::Statement st(db, std::string(LINES_CTE) + R"sql(
+    SELECT name, SUM(CASE WHEN status = 'normal' THEN value ELSE 0 END) AS total
+    FROM lines WHERE kind = :kind GROUP BY name)sql");
+  _bind_window(st, window);
+  st.bind(":kind", std::string(kind));
+  const bool negate = kind == "expense";
+  std::vector<CategoryAmount> result;
+  while (st.executeStep()) {
+    const Pence total = st.getColumn("total").getInt64();
+    result.push_back({st.getColumn("name").getString(), negate ? -total : total});
+  }
+  std::stable_sort(result.begin(), result.end(), [](const CategoryAmount& a, const CategoryAmount& b) {
+    if (a.amount_pence != b.amount_pence) return a.amount_pence > b.amount_pence;
+    return a.name < b.name;
+  });
+  return result;
+}
+
+std::vector<NetWorthPoint> net_worth_series(Db& db) {
+  // One pass: the held opening balances of every account, then a running sum
+  // of each date's held-frame movement. The same figure as summing each
+  // account up to each date, without a query per account per date.
+  const Pence opening = db.execAndGet(
+                              "SELECT COALESCE(SUM(CASE WHEN is_liability = 1 THEN -opening_balance_pence "
+                              "ELSE opening_balance_pence END), 0) FROM accounts")
+                            .getInt64();
+  SQLite::Statement st(db, R"sql(
+    SELECT t.date AS date,
+           SUM(CASE WHEN a.is_liability = 1 THEN -t.amount_pence ELSE t.amount_pence END) AS movement
+    FROM transactions t JOIN accounts a ON a.id = t.account_id
+    WHERE t.status = 'normal'
+    GROUP BY t.date ORDER BY t.date)sql");
+  std::vector<NetWorthPoint> result;
+  Pence running = opening;
+  while (st.executeStep()) {
+    running += st.getColumn("movement").getInt64();
+    result.push_back({st.getColumn("date").getString(), running});
+  }
+  return result;
+}
+
+std::vector<BudgetActual> budget_vs_actual(Db& db, std::string_view period, const DateWindow& window) {
+  const std::string key(period);
+  SQLite::Statement limits(db, R"sql(
+    SELECT id, name, month_limit, year_limit FROM (
+      SELECT c.id AS id, c.name AS name,
+             (SELECT b.limit_pence FROM budgets b
+               WHERE b.category_id = c.id AND b.is_annual = 0 AND b.period = :period) AS month_limit,
+             (SELECT b.limit_pence FROM budgets b
+               WHERE b.category_id = c.id AND b.is_annual = 1 AND b.period = substr(:period, 1, 4)) AS year_limit
+      FROM categories c WHERE c.kind = 'expense')
+    WHERE month_limit IS NOT NULL OR year_limit IS NOT NULL
+    ORDER BY name COLLATE NOCASE, id)sql");
+  limits.bind(":period", key);
+  std::vector<BudgetActual> result;
+  while (limits.executeStep()) {
+    BudgetActual row;
+    row.category_id = limits.getColumn("id").getInt64();
+    row.name = limits.getColumn("name").getString();
+    const auto month_limit = opt_int(limits.getColumn("month_limit"));
+    // An annual limit spreads evenly; the remainder of the division is dropped.
+    row.limit_pence = month_limit ? *month_limit : limits.getColumn("year_limit").getInt64() / 12;
+    result.push_back(std::move(row));
+  }
+  if (result.empty()) return result;
+
+  DateWindow month = window;
+  if (!_bound(month.start)) month.start = key + "-01";
+  // A text bound: "-31" sorts after the last day of every month.
+  if (!_bound(month.end)) month.end = key + "-31";
+  const auto spending = _spending_by_category(db, month);
+  for (auto& row : result) {
+    const auto found = spending.find(row.category_id);
+    row.actual_pence = found == spending.end() ? 0 : found->second;
+    row.delta_pence = row.limit_pence - row.actual_pence;
+  }
+  std::stable_sort(result.begin(), result.end(), [](const BudgetActual& a, const BudgetActual& b) {
+    return a.delta_pence < b.delta_pence;
+  });
+  return result;
+}
+
+std::vector<SearchResult> search(Db& db, std::string_view text, int limit) {
+  const std::string needle = detail::trim(text);
+  if (needle.empty()) return {};
+  // The user's % and _ stay wildcards; the text is still only ever a bound value.
+  SQLite::Statement st(db, R"sql(
+    SELECT t.id AS id, t.date AS date, t.amount_pence AS amount_pence, COALESCE(t.memo, '') AS memo,
+           COALESCE(p.name, '') AS payee, COALESCE(c.name, '') AS category, a.name AS account
+    FROM transactions t
+    JOIN accounts a ON a.id = t.account_id
+    LEFT JOIN payees p ON p.id = t.payee_id
+    LEFT JOIN categories c ON c.id = t.category_id
+    WHERE t.status = 'normal'
+      AND (COALESCE(t.memo, '') LIKE :pattern OR COALESCE(p.name, '') LIKE :pattern
+           OR COALESCE(c.name, '') LIKE :pattern)
+    ORDER BY t.date DESC, t.id DESC
+    LIMIT :limit)sql");
+  st.bind(":pattern", "%" + needle + "%");
+  st.bind(":limit", std::max(limit, 0));
+  std::vector<SearchResult> result;
+  while (st.executeStep()) {
+    SearchResult row;
+    row.id = st.getColumn("id").getInt64();
+    row.date = st.getColumn("date").getString();
+    row.amount_pence = st.getColumn("amount_pence").getInt64();
+    row.memo = st.getColumn("memo").getString();
+    row.payee = st.getColumn("payee").getString();
+    row.category = st.getColumn("category").getString();
+    row.account = st.getColumn("account").getString();
+    result.push_back(std::move(row));
+  }
+  return result;
+}
+
+std::vector<ReportTransaction> transactions(Db& db, const TransactionFilter& filter) {
+  SQLite::Statement st(db, R"sql(
+    SELECT t.id AS id, t.date AS date, t.amount_pence AS amount_pence, t.memo AS memo, t.payee_id AS payee_id,
+           a.name AS account_name, p.name AS payee_name, c.name AS category_name,
+           t.transfer_id IS NOT NULL AS is_transfer
+    FROM transactions t
+    LEFT JOIN accounts a ON a.id = t.account_id
+    LEFT JOIN payees p ON p.id = t.payee_id
+    LEFT JOIN categories c ON c.id = t.category_id
+    WHERE (:include_void = 1 OR t.status <> 'void')
+      AND (:start IS NULL OR t.date >= :start)
+      AND (:end IS NULL OR t.date <= :end)
+      AND (:account IS NULL OR t.account_id = :account)
+      AND (:category IS NULL OR t.category_id = :category)
+    ORDER BY t.date DESC, t.id DESC)sql");
+  st.bind(":include_void", filter.include_void ? 1 : 0);
+  _bind_window(st, {filter.start, filter.end});
+  bind_opt(st, ":account", filter.account_id);
+  bind_opt(st, ":category", filter.category_id);
+  std::vector<ReportTransaction> result;
+  while (st.executeStep()) {
+    ReportTransaction row;
+    row.id = st.getColumn("id").getInt64();
+    row.date = st.getColumn("date").getString();
+    row.amount_pence = st.getColumn("amount_pence").getInt64();
+    row.memo = opt_text(st.getColumn("memo"));
+    row.payee_id = opt_int(st.getColumn("payee_id"));
+    row.account_name = opt_text(st.getColumn("account_name"));
+    row.payee_name = opt_text(st.getColumn("payee_name"));
+    row.category_name = opt_text(st.getColumn("category_name"));
+    row.is_transfer = st.getColumn("is_transfer").getInt() != 0;
+    result.push_back(std::move(row));
+  }
+  return result;
+}
+
+std::string tax_year_start(int year) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-04-06", year);
+  return text;
+}
+
+std::string tax_year_end(int year) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-04-05", year + 1);
+  return text;
+}
+
+int tax_year_of(std::string_view day) {
+  const auto parsed = dates::parse_iso(day);
+  if (!parsed) throw Error("date must be YYYY-MM-DD, got " + quoted(day));
+  const bool from_sixth_april = parsed->month > 4 || (parsed->month == 4 && parsed->day >= 6);
+  return from_sixth_april ? parsed->year : parsed->year - 1;
+}
+
+TaxYearSummary tax_year_summary(Db& db, std::optional<int> tax_year,
+                                const std::optional<std::string>& today) {
+  const int year = tax_year ? *tax_year : tax_year_of(today ? *today : clock::today());
+  const IncomeExpense totals = income_vs_expense(db, {tax_year_start(year), tax_year_end(year)});
+  return {totals.income, totals.expense, totals.net, year};
+}
+
+}  // namespace hb::ledger::reports

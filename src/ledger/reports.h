@@ -1,0 +1,143 @@
+#pragma once
+// The figures behind the Reports screen, computed live by SQL in integer pence.
+//
+// Every money figure is taken in the held frame: an asset row counts as stored,
+// a liability row negated, so spending on a card reads as spending just as it
+// does from a current account. Income and expense are decided by the kind of
+// the category, never by the sign. Void rows add nothing, a transfer's mirror
+// leg never counts, and a split row counts through its parts, each under its
+// own category.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledger/db.h"
+#include "ledger/money.h"
+
+namespace hb::ledger::reports {
+
+struct IncomeExpense {
+  Pence income = 0;
+  Pence expense = 0;  // spending shown positive
+  Pence net = 0;      // income - expense
+  bool operator==(const IncomeExpense&) const = default;
+};
+
+struct MonthIncomeExpense {
+  std::string month;  // YYYY-MM
+  Pence income = 0;
+  Pence expense = 0;
+  Pence net = 0;
+  bool operator==(const MonthIncomeExpense&) const = default;
+};
+
+struct CategoryAmount {
+  std::string name;
+  Pence amount_pence = 0;
+  bool operator==(const CategoryAmount&) const = default;
+};
+
+struct NetWorthPoint {
+  std::string date;
+  Pence amount_pence = 0;
+  bool operator==(const NetWorthPoint&) const = default;
+};
+
+struct BudgetActual {
+  std::int64_t category_id = 0;
+  std::string name;
+  Pence limit_pence = 0;
+  Pence actual_pence = 0;
+  Pence delta_pence = 0;  // limit - actual; negative when overspent
+  bool operator==(const BudgetActual&) const = default;
+};
+
+struct SearchResult {
+  std::int64_t id = 0;
+  std::string date;
+  Pence amount_pence = 0;  // as stored, in its own account's frame
+  std::string memo;        // empty when none
+  std::string payee;
+  std::string category;
+  std::string account;
+  bool operator==(const SearchResult&) const = default;
+};
+
+struct ReportTransaction {
+  std::int64_t id = 0;
+  std::string date;
+  Pence amount_pence = 0;  // as stored, in its own account's frame
+  std::optional<std::string> memo;
+  std::optional<std::int64_t> payee_id;
+  std::optional<std::string> account_name;
+  std::optional<std::string> payee_name;
+  std::optional<std::string> category_name;
+  bool is_transfer = false;
+  bool operator==(const ReportTransaction&) const = default;
+};
+
+struct TaxYearSummary {
+  Pence income = 0;
+  Pence expense = 0;
+  Pence net = 0;
+  int tax_year = 0;
+  bool operator==(const TaxYearSummary&) const = default;
+};
+
+// An inclusive date window; an absent or empty bound is no bound. Bounds are
+// compared with the stored dates as text.
+struct DateWindow {
+  std::optional<std::string> start;
+  std::optional<std::string> end;
+};
+
+struct TransactionFilter {
+  std::optional<std::string> start;
+  std::optional<std::string> end;
+  std::optional<std::int64_t> account_id;
+  std::optional<std::int64_t> category_id;  // the row's own category only
+  bool include_void = false;                // the audit view
+};
+
+inline constexpr int SEARCH_LIMIT = 200;
+
+[[nodiscard]] IncomeExpense income_vs_expense(Db& db, const DateWindow& window = {});
+
+// Ascending by month; a month appears when it has any categorised row, void ones included.
+[[nodiscard]] std::vector<MonthIncomeExpense> monthly_income_expense(Db& db, const DateWindow& window = {});
+
+// Per category name, largest first. Spending is positive for kind "expense";
+// income is left as summed. Any other kind gives nothing.
+[[nodiscard]] std::vector<CategoryAmount> category_breakdown(Db& db, std::string_view kind = "expense",
+                                                             const DateWindow& window = {});
+
+// Net worth in the held frame after each date that carries a normal row,
+// ascending, over the whole ledger (archived accounts included).
+[[nodiscard]] std::vector<NetWorthPoint> net_worth_series(Db& db);
+
+// Budgeted expense categories for a month key, most overspent first. The
+// window defaults to the month itself.
+[[nodiscard]] std::vector<BudgetActual> budget_vs_actual(Db& db, std::string_view period,
+                                                         const DateWindow& window = {});
+
+// Normal rows whose memo, payee name or own category name contains the
+// trimmed text (LIKE: ASCII case ignored, % and _ act as wildcards), newest first.
+[[nodiscard]] std::vector<SearchResult> search(Db& db, std::string_view text, int limit = SEARCH_LIMIT);
+
+// Every kind of row, newest first (then highest id).
+[[nodiscard]] std::vector<ReportTransaction> transactions(Db& db, const TransactionFilter& filter = {});
+
+// "YYYY-04-06" of the year, and "YYYY-04-05" of the year after.
+[[nodiscard]] std::string tax_year_start(int year);
+[[nodiscard]] std::string tax_year_end(int year);
+// The tax year a YYYY-MM-DD day falls in: its calendar year from 6 April on,
+// else the year before. Throws Error for a text that is not a real day.
+[[nodiscard]] int tax_year_of(std::string_view day);
+
+// Totals of the given tax year, or of the current one (from today, or the clock).
+[[nodiscard]] TaxYearSummary tax_year_summary(Db& db, std::optional<int> tax_year = std::nullopt,
+                                              const std::optional<std::string>& today = std::nullopt);
+
+}  // namespace hb::ledger::reports
