@@ -1,0 +1,77 @@
+#include "gui/theme.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include "gui/qt_util.h"
+
+// The compiled-in resources live in a static library; naming their
+// initialiser keeps the linker from dropping them.
+static void hb_init_gui_resources() { Q_INIT_RESOURCE(resources); }
+
+namespace hb::gui {
+namespace {
+
+Theme& theme_store() {
+  static Theme theme;
+  return theme;
+}
+
+void set_colour(QPalette& palette, QPalette::ColorRole role, const Colour& colour) {
+  QColor c = detail::to_qcolor(colour);
+  if (c.isValid()) palette.setColor(role, c);
+}
+
+}  // namespace
+
+void apply_theme(const Theme& theme) {
+  theme_store() = theme;
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+
+  // Fusion draws the same on every system and honours the palette.
+  if (QStyle* fusion = QStyleFactory::create("Fusion")) QApplication::setStyle(fusion);
+
+  QPalette palette = QApplication::style()->standardPalette();
+  set_colour(palette, QPalette::Window, theme.background);
+  set_colour(palette, QPalette::WindowText, theme.text);
+  set_colour(palette, QPalette::Base, theme.input_background);
+  set_colour(palette, QPalette::AlternateBase, theme.input_background);
+  set_colour(palette, QPalette::Text, theme.input_text);
+  set_colour(palette, QPalette::Button, theme.button.background);
+  set_colour(palette, QPalette::ButtonText, theme.button.text);
+  set_colour(palette, QPalette::ToolTipBase, theme.input_background);
+  set_colour(palette, QPalette::ToolTipText, theme.text);
+  set_colour(palette, QPalette::Highlight, theme.selection.background);
+  set_colour(palette, QPalette::HighlightedText, theme.selection.text);
+  QApplication::setPalette(palette);
+
+  QPalette progress = palette;
+  set_colour(progress, QPalette::Highlight, theme.progress.text);
+  set_colour(progress, QPalette::Base, theme.progress.background);
+  set_colour(progress, QPalette::Window, theme.progress.background);
+  QApplication::setPalette(progress, "QProgressBar");
+
+  QApplication::setFont(detail::to_qfont(theme.font, QApplication::font()));
+}
+
+const Theme& current_theme() { return theme_store(); }
+
+QIcon app_icon() {
+  static const bool loaded = [] {
+    hb_init_gui_resources();
+    return true;
+  }();
+  (void)loaded;
+  return QIcon(QStringLiteral(":/hearthbook.png"));
+}
+
+void set_default_icon() {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  QIcon icon = app_icon();
+  if (!icon.isNull()) QApplication::setWindowIcon(icon);
+}
+
+}  // namespace hb::gui

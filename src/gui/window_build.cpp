@@ -1,0 +1,556 @@
+// Realising a Layout: one widget per element, rows as horizontal boxes inside
+// vertical ones, sizes in characters turned into pixels from the fonts.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+#include "gui/canvas_widget.h"
+#include "gui/popups.h"
+#include "gui/qt_util.h"
+#include "gui/table_model.h"
+#include "gui/theme.h"
+#include "gui/window_impl.h"
+
+namespace hb::gui {
+namespace {
+
+using detail::char_width;
+using detail::line_height;
+using detail::qs;
+using detail::Realised;
+using detail::to_qcolor;
+
+constexpr int DEFAULT_SPACING_X = 6;
+constexpr int DEFAULT_SPACING_Y = 4;
+constexpr int DEFAULT_MARGIN = 8;
+
+bool expands_x(const Element& e) {
+  return e.expand_x || (!e.vertical && (e.kind == Kind::Push || e.kind == Kind::Separator));
+}
+bool expands_y(const Element& e) {
+  return e.expand_y || (e.vertical && (e.kind == Kind::Push || e.kind == Kind::Separator));
+}
+
+QColor pick(const Colour& first, const Colour& second, const QColor& fallback) {
+  QColor c = to_qcolor(first);
+  if (c.isValid()) return c;
+  c = to_qcolor(second);
+  return c.isValid() ? c : fallback;
+}
+
+Qt::Alignment alignment(Justify j) {
+  switch (j) {
+    case Justify::Centre:
+      return Qt::AlignHCenter;
+    case Justify::Right:
+      return Qt::AlignRight;
+    default:
+      return Qt::AlignLeft;
+  }
+}
+
+QAbstractItemView::SelectionMode selection_mode(Selection s) {
+  switch (s) {
+    case Selection::None:
+      return QAbstractItemView::NoSelection;
+    case Selection::Single:
+      return QAbstractItemView::SingleSelection;
+    default:
+      return QAbstractItemView::ExtendedSelection;
+  }
+}
+
+// Width given in characters (0: leave natural), fixed unless it may expand.
+void size_in_chars(QWidget* w, const Element& e, int extra) {
+  if (e.width > 0) {
+    int px = char_width(w->font()) * e.width + extra;
+    if (e.expand_x) {
+      w->setMinimumWidth(px);
+    } else {
+      w->setFixedWidth(px);
+    }
+  }
+  if (e.expand_x) w->setSizePolicy(QSizePolicy::Expanding, w->sizePolicy().verticalPolicy());
+  if (e.expand_y) w->setSizePolicy(w->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+}
+
+// A column or frame: optional size hint in pixels and an optional border.
+class BoxWidget : public QWidget {
+ public:
+  BoxWidget(QWidget* parent, QSize hint, int border, QColor border_colour)
+      : QWidget(parent), hint_(hint), border_(border), border_colour_(border_colour) {}
+  QSize sizeHint() const override {
+    QSize s = QWidget::sizeHint();
+    if (hint_.width() > 0) s.setWidth(hint_.width());
+    if (hint_.height() > 0) s.setHeight(hint_.height());
+    return s;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (border_ <= 0) return;
+    QPainter p(this);
+    QColor c = border_colour_.isValid() ? border_colour_ : palette().color(QPalette::Mid);
+    p.setPen(QPen(c, border_));
+    p.setBrush(Qt::NoBrush);
+    const double half = border_ / 2.0;
+    p.drawRect(QRectF(half, half, width() - border_, height() - border_));
+  }
+
+ private:
+  QSize hint_;
+  int border_;
+  QColor border_colour_;
+};
+
+// A scrolling column: its size hint is the given pixel size, or the content's
+// full extent in a direction that does not scroll.
+class ScrollBox : public QScrollArea {
+ public:
+  ScrollBox(QWidget* parent, QSize hint, bool scroll_x, bool scroll_y)
+      : QScrollArea(parent), hint_(hint), scroll_x_(scroll_x), scroll_y_(scroll_y) {}
+  QSize sizeHint() const override {
+    QSize s = QScrollArea::sizeHint();
+    QSize content = widget() ? widget()->sizeHint() : QSize();
+    if (hint_.width() > 0) {
+      s.setWidth(hint_.width());
+    } else if (!scroll_x_ && content.isValid()) {
+      s.setWidth(content.width() + (scroll_y_ ? verticalScrollBar()->sizeHint().width() : 0));
+    }
+    if (hint_.height() > 0) {
+      s.setHeight(hint_.height());
+    } else if (!scroll_y_ && content.isValid()) {
+      s.setHeight(content.height() + (scroll_x_ ? horizontalScrollBar()->sizeHint().height() : 0));
+    }
+    return s;
+  }
+  QSize minimumSizeHint() const override {
+    QSize s = QScrollArea::minimumSizeHint();
+    QSize content = widget() ? widget()->minimumSizeHint() : QSize();
+    if (!scroll_x_ && content.isValid()) s.setWidth(std::max(s.width(), content.width()));
+    if (!scroll_y_ && content.isValid()) s.setHeight(std::max(s.height(), content.height()));
+    return s;
+  }
+
+ private:
+  QSize hint_;
+  bool scroll_x_;
+  bool scroll_y_;
+};
+
+}  // namespace
+
+namespace detail {
+
+void set_colours(QWidget* widget, const Colour& text, const Colour& background, bool input) {
+  QPalette pal = widget->palette();
+  QColor fg = to_qcolor(text);
+  QColor bg = to_qcolor(background);
+  if (fg.isValid()) {
+    pal.setColor(QPalette::WindowText, fg);
+    pal.setColor(QPalette::Text, fg);
+    pal.setColor(QPalette::ButtonText, fg);
+  }
+  if (bg.isValid()) {
+    pal.setColor(input ? QPalette::Base : QPalette::Window, bg);
+    if (!input) widget->setAutoFillBackground(true);
+  }
+  widget->setPalette(pal);
+}
+
+QString input_style(const Realised& r) {
+  const Theme& theme = current_theme();
+  const QPalette pal = QApplication::palette();
+  QColor back = pick(r.background, theme.input_background, pal.color(QPalette::Base));
+  QColor text = pick(r.colour, theme.input_text, pal.color(QPalette::Text));
+  QColor border = pick(theme.input_border, {}, pal.color(QPalette::Mid));
+  QColor focus = pick(theme.selection.background, {}, pal.color(QPalette::Highlight));
+  QColor faded = text;
+  faded.setAlphaF(0.5f);
+  const int width = r.border >= 0 ? r.border : theme.border_width;
+  QString edge =
+      width > 0 ? QStringLiteral("%1px solid %2").arg(width).arg(border.name()) : QStringLiteral("none");
+  return QStringLiteral(
+             "QLineEdit { border: %1; background-color: %2; color: %3; padding: 2px 3px; }"
+             "QLineEdit:focus { border-color: %4; }"
+             "QLineEdit:disabled { color: %5; }")
+      .arg(edge, back.name(), text.name(), focus.name(), faded.name(QColor::HexArgb));
+}
+
+}  // namespace detail
+
+Window::Impl::~Impl() { delete host; }
+
+void Window::Impl::build(Layout& layout) {
+  host = new detail::HostWidget(*this);
+  Qt::WindowFlags flags = Qt::Window;
+  if (!options.close_box) {
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint;
+  }
+  if (options.keep_on_top) flags |= Qt::WindowStaysOnTopHint;
+  host->setWindowFlags(flags);
+  host->setWindowTitle(qs(options.title));
+  if (!options.icon.empty()) {
+    QIcon icon(qs(options.icon));
+    if (!icon.isNull()) host->setWindowIcon(icon);
+  }
+  if (options.modal) host->setWindowModality(Qt::ApplicationModal);
+  if (options.font) host->setFont(detail::to_qfont(*options.font, host->font()));
+  detail::set_colours(host, {}, options.background, false);
+
+  keys = new detail::KeyFilter([this](QObject* o, QKeyEvent* e) { return on_key(o, e); }, host);
+  auto* column = new QVBoxLayout(host);
+  Pad m = options.margins.value_or(pad(DEFAULT_MARGIN));
+  column->setContentsMargins(m.left, m.top, m.right, m.bottom);
+  add_rows(layout, host, column, BoxSpec{});
+
+  for (const auto& [key, r] : elements) {
+    if (r.kind != Kind::FileBrowse) continue;
+    auto target = elements.find(r.target);
+    bool ok = target != elements.end() && (target->second.kind == Kind::Input ||
+                                           (target->second.kind == Kind::Combo && !target->second.read_only));
+    if (!ok)
+      throw std::invalid_argument("browse button " + key + " writes into " + r.target +
+                                  ", which is no input");
+  }
+  if (!options.resizable) column->setSizeConstraint(QLayout::SetFixedSize);
+  host->adjustSize();
+  if (options.show) host->show();
+  focus_first_input();
+}
+
+void Window::Impl::add_rows(Layout& layout, QWidget* parent, QBoxLayout* column, const BoxSpec& box) {
+  column->setSpacing(box.spacing_y >= 0 ? box.spacing_y : DEFAULT_SPACING_Y);
+  bool column_stretches = false;
+  for (Row& row : layout) {
+    auto* line = new QHBoxLayout();
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(box.spacing_x >= 0 ? box.spacing_x : DEFAULT_SPACING_X);
+    bool row_stretches_x = false;
+    bool row_stretches_y = false;
+    for (Element& e : row) {
+      const bool ex = expands_x(e);
+      const bool ey = expands_y(e);
+      line->addWidget(add_element(e, parent), ex ? 1 : 0);
+      row_stretches_x = row_stretches_x || ex;
+      row_stretches_y = row_stretches_y || ey;
+    }
+    // Rows pack to the left and columns to the top unless something in them
+    // asks for the spare room.
+    if (!row_stretches_x) line->addStretch(1);
+    column->addLayout(line, row_stretches_y ? 1 : 0);
+    column_stretches = column_stretches || row_stretches_y;
+  }
+  if (!column_stretches) column->addStretch(1);
+}
+
+QWidget* Window::Impl::add_element(Element& e, QWidget* parent) {
+  if (!e.key.empty() && elements.count(e.key)) {
+    throw std::invalid_argument("the key " + e.key + " is used by two elements");
+  }
+  if (e.key.empty() && (e.kind == Kind::Button || e.kind == Kind::FileBrowse)) {
+    throw std::invalid_argument("the button '" + e.text + "' has no key, so pressing it could raise nothing");
+  }
+  Realised r;
+  r.kind = e.kind;
+  r.read_only = e.read_only;
+  r.events = e.events;
+  r.bind_return_key = e.bind_return_key;
+  r.selection = e.kind == Kind::Table ? e.table.selection : e.selection;
+  r.button = e.button;
+  r.colour = e.colour;
+  r.background = e.background;
+  r.border = e.border;
+  r.target = e.target;
+  r.file_types = e.file_types;
+
+  QWidget* outer = nullptr;
+  QWidget* inner_parent = parent;
+  if (e.pad) {
+    outer = new QWidget(parent);
+    auto* wrap = new QHBoxLayout(outer);
+    wrap->setContentsMargins(e.pad->left, e.pad->top, e.pad->right, e.pad->bottom);
+    wrap->setSpacing(0);
+    inner_parent = outer;
+  }
+  QWidget* w = make_widget(e, inner_parent, r);
+  if (outer) {
+    outer->layout()->addWidget(w);
+    outer->setSizePolicy(w->sizePolicy());
+  } else {
+    outer = w;
+  }
+  if (!e.tooltip.empty()) w->setToolTip(qs(e.tooltip));
+  if (e.disabled) w->setEnabled(false);
+  if (!e.visible) outer->setVisible(false);
+  r.widget = w;
+  r.outer = outer;
+  if (!e.key.empty()) {
+    w->setObjectName(qs(e.key));
+    elements.emplace(e.key, std::move(r));
+    order.push_back(e.key);
+  }
+  return outer;
+}
+
+void Window::Impl::watch_keys(QObject* widget, const std::string& key) {
+  widget->installEventFilter(keys);
+  watched[widget] = key;
+}
+
+QWidget* Window::Impl::make_widget(Element& e, QWidget* parent, Realised& r) {
+  const std::string key = e.key;
+  // Fonts must be in place before sizes in characters are worked out.
+  auto font_up = [&](QWidget* w) {
+    if (e.font) w->setFont(detail::to_qfont(*e.font, w->font()));
+  };
+  switch (e.kind) {
+    case Kind::Text: {
+      auto* label = new QLabel(parent);
+      font_up(label);
+      label->setTextFormat(Qt::PlainText);
+      label->setText(qs(e.text));
+      label->setAlignment(alignment(e.justify) | Qt::AlignVCenter);
+      detail::set_colours(label, e.colour, e.background, false);
+      if (e.height > 1) {
+        label->setWordWrap(true);
+        label->setMinimumHeight(line_height(label->font()) * e.height);
+      }
+      size_in_chars(label, e, 4);
+      return label;
+    }
+    case Kind::Button:
+    case Kind::FileBrowse: {
+      auto* button = new QPushButton(parent);
+      font_up(button);
+      button->setText(detail::literal_caption(e.text));
+      button->setAutoDefault(false);
+      button->setCursor(Qt::PointingHandCursor);
+      button->setStyleSheet(detail::button_style(e.button));
+      size_in_chars(button, e, 24);
+      watch_keys(button, key);
+      if (e.kind == Kind::Button) {
+        QObject::connect(button, &QPushButton::clicked, button, [this, key] { raise(key); });
+      } else {
+        QObject::connect(button, &QPushButton::clicked, button, [this, key] {
+          const Realised& self = elements.at(key);
+          QWidget* target = elements.at(self.target).widget;
+          auto* edit = qobject_cast<QLineEdit*>(target);
+          if (!edit) edit = static_cast<QComboBox*>(target)->lineEdit();
+          auto chosen = popup_open_file({}, self.file_types, detail::ss(edit->text()), {.title = "Open"});
+          if (chosen) edit->setText(qs(*chosen));
+          if (self.events) raise(key);
+        });
+      }
+      return button;
+    }
+    case Kind::Input: {
+      auto* edit = new QLineEdit(parent);
+      font_up(edit);
+      edit->setText(qs(e.text));
+      edit->setStyleSheet(detail::input_style(r));
+      size_in_chars(edit, e, 10 + 2 * std::max(e.border, 0));
+      watch_keys(edit, key);
+      QObject::connect(edit, &QLineEdit::textChanged, edit, [this, key] {
+        if (wants_events(key)) raise(key);
+      });
+      return edit;
+    }
+    case Kind::Combo: {
+      auto* combo = new QComboBox(parent);
+      font_up(combo);
+      combo->setEditable(!e.read_only);
+      for (const auto& item : e.items) combo->addItem(qs(item));
+      detail::set_colours(combo, e.colour, e.background, true);
+      const int index = combo->findText(qs(e.text));
+      if (e.read_only) {
+        combo->setCurrentIndex(index);
+      } else {
+        // Typing suggests matches in a list rather than completing in place,
+        // so a new name is kept exactly as typed.
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->completer()->setCompletionMode(QCompleter::PopupCompletion);
+        combo->setCurrentIndex(index);
+        if (index < 0) combo->setEditText(qs(e.text));
+        watch_keys(combo->lineEdit(), key);
+      }
+      size_in_chars(combo, e, 36);
+      if (e.read_only) {
+        QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this, key] {
+          if (wants_events(key)) raise(key);
+        });
+      } else {
+        QObject::connect(combo, &QComboBox::currentTextChanged, combo, [this, key] {
+          if (wants_events(key)) raise(key);
+        });
+      }
+      return combo;
+    }
+    case Kind::Check: {
+      auto* check = new QCheckBox(parent);
+      font_up(check);
+      check->setText(detail::literal_caption(e.text));
+      check->setChecked(e.checked);
+      detail::set_colours(check, e.colour, e.background, false);
+      size_in_chars(check, e, 24);
+      QObject::connect(check, &QCheckBox::toggled, check, [this, key] {
+        if (wants_events(key)) raise(key);
+      });
+      return check;
+    }
+    case Kind::Table:
+      return make_table(e, parent, r);
+    case Kind::Listbox: {
+      auto* list = new QListWidget(parent);
+      font_up(list);
+      for (const auto& item : e.items) list->addItem(qs(item));
+      list->setSelectionMode(selection_mode(e.selection));
+      detail::set_colours(list, e.colour, e.background, true);
+      const int frame = 2 * list->frameWidth();
+      if (e.width > 0) {
+        list->setFixedWidth(char_width(list->font()) * e.width + frame + 8 +
+                            list->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+      }
+      if (e.height > 0) list->setFixedHeight((line_height(list->font()) + 4) * e.height + frame);
+      r.widget = list;
+      select_rows(r, e.selected);
+      QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this, key] {
+        if (wants_events(key)) raise(key);
+      });
+      return list;
+    }
+    case Kind::Multiline: {
+      auto* text = new QPlainTextEdit(parent);
+      font_up(text);
+      text->setReadOnly(e.read_only);
+      text->setPlainText(qs(e.text));
+      text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+      detail::set_colours(text, e.colour, e.background, true);
+      const int frame = 2 * text->frameWidth() + 2 * static_cast<int>(text->document()->documentMargin());
+      if (e.width > 0) {
+        text->setFixedWidth(char_width(text->font()) * e.width + frame +
+                            text->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+      }
+      if (e.height > 0) text->setFixedHeight(line_height(text->font()) * e.height + frame);
+      text->moveCursor(QTextCursor::Start);
+      QObject::connect(text, &QPlainTextEdit::textChanged, text, [this, key] {
+        if (wants_events(key)) raise(key);
+      });
+      return text;
+    }
+    case Kind::Column:
+    case Kind::Frame:
+      return make_box(e, parent);
+    case Kind::Canvas: {
+      auto* canvas = new detail::CanvasWidget(e.pixel_width, e.pixel_height, parent);
+      detail::set_colours(canvas, {}, e.background, false);
+      canvas->add(e.drawing);
+      r.canvas = canvas;
+      return canvas;
+    }
+    case Kind::Separator: {
+      auto* line = new QWidget(parent);
+      line->setAutoFillBackground(true);
+      QPalette pal = line->palette();
+      pal.setColor(QPalette::Window, pick(e.colour, {}, pal.color(QPalette::Mid)));
+      line->setPalette(pal);
+      if (e.vertical) {
+        line->setFixedWidth(1);
+        line->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+      } else {
+        line->setFixedHeight(1);
+        line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+      }
+      return line;
+    }
+    case Kind::Push: {
+      auto* space = new QWidget(parent);
+      detail::set_colours(space, {}, e.background, false);
+      if (e.vertical) {
+        space->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
+      } else {
+        space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+      }
+      return space;
+    }
+  }
+  throw std::invalid_argument("unknown element kind");
+}
+
+QWidget* Window::Impl::make_box(Element& e, QWidget* parent) {
+  const BoxSpec& box = e.box;
+  const QSize hint(box.pixel_width, box.pixel_height);
+  QWidget* outer = nullptr;
+  QWidget* content = nullptr;
+  int inset = box.margin;
+  if (e.kind == Kind::Frame && !e.text.empty()) {
+    auto* group = new QGroupBox(detail::literal_caption(e.text), parent);
+    outer = content = group;
+  } else if (box.scroll_x || box.scroll_y) {
+    auto* area = new ScrollBox(parent, hint, box.scroll_x, box.scroll_y);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(box.scroll_x ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(box.scroll_y ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    content = new QWidget(area);
+    detail::set_colours(area->viewport(), {}, e.background, false);
+    outer = area;
+  } else {
+    outer = content = new BoxWidget(parent, hint, box.border, to_qcolor(box.border_colour));
+    inset += std::max(box.border, 0) > 0 ? box.border + 4 : 0;
+  }
+  if (e.font) content->setFont(detail::to_qfont(*e.font, content->font()));
+  detail::set_colours(outer, e.colour, e.background, false);
+  if (content != outer) detail::set_colours(content, e.colour, e.background, false);
+
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(inset, inset, inset, inset);
+  add_rows(e.layout, content, column, box);
+  if (auto* area = qobject_cast<QScrollArea*>(outer)) area->setWidget(content);
+
+  QSizePolicy policy = outer->sizePolicy();
+  if (e.expand_x) {
+    policy.setHorizontalPolicy(QSizePolicy::Expanding);
+  } else if (box.pixel_width > 0) {
+    outer->setFixedWidth(box.pixel_width);
+  }
+  if (e.expand_y) {
+    policy.setVerticalPolicy(QSizePolicy::Expanding);
+  } else if (box.pixel_height > 0) {
+    outer->setFixedHeight(box.pixel_height);
+  }
+  outer->setSizePolicy(policy);
+  return outer;
+}
+
+void Window::Impl::focus_first_input() {
+  for (const std::string& key : order) {
+    const Realised& r = elements.at(key);
+    const bool takes_text =
+        r.kind == Kind::Input || r.kind == Kind::Combo || (r.kind == Kind::Multiline && !r.read_only);
+    if (takes_text && r.outer->isVisibleTo(host) && r.widget->isEnabled()) {
+      r.widget->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+}
+
+}  // namespace hb::gui

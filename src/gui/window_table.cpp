@@ -1,0 +1,124 @@
+// Tables: a QTableView over the one small string model, with fixed column
+// widths in characters, a height in rows and the selection read as rows.
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
+#include <algorithm>
+#include <numeric>
+
+#include "gui/qt_util.h"
+#include "gui/table_model.h"
+#include "gui/window_impl.h"
+
+namespace hb::gui {
+namespace {
+
+constexpr int DEFAULT_VISIBLE_ROWS = 10;
+constexpr int CELL_PADDING = 12;  // pixels around a cell's text
+
+Qt::Alignment cell_alignment(Justify j) {
+  if (j == Justify::Right) return Qt::AlignRight;
+  if (j == Justify::Centre) return Qt::AlignHCenter;
+  return Qt::AlignLeft;
+}
+
+QAbstractItemView::SelectionMode mode_of(Selection s) {
+  if (s == Selection::None) return QAbstractItemView::NoSelection;
+  if (s == Selection::Single) return QAbstractItemView::SingleSelection;
+  return QAbstractItemView::ExtendedSelection;
+}
+
+}  // namespace
+
+QWidget* Window::Impl::make_table(Element& e, QWidget* parent, detail::Realised& r) {
+  const std::string key = e.key;
+  TableSpec& spec = e.table;
+  auto* view = new QTableView(parent);
+  if (e.font) view->setFont(detail::to_qfont(*e.font, view->font()));
+  auto* model =
+      new detail::TableModel(std::move(spec.headings), std::move(spec.rows), cell_alignment(e.justify), view);
+  view->setModel(model);
+  r.model = model;
+  r.widget = view;
+
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setSelectionMode(mode_of(spec.selection));
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setShowGrid(false);
+  view->setWordWrap(false);
+  view->setCornerButtonEnabled(false);
+  view->setTextElideMode(Qt::ElideRight);
+  view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+  QPalette pal = view->palette();
+  auto set = [&pal](QPalette::ColorRole role, const Colour& colour) {
+    QColor c = detail::to_qcolor(colour);
+    if (c.isValid()) pal.setColor(role, c);
+  };
+  set(QPalette::Base, e.background);
+  set(QPalette::Text, e.colour);
+  set(QPalette::AlternateBase, spec.alternate);
+  set(QPalette::Highlight, spec.selected.background);
+  set(QPalette::HighlightedText, spec.selected.text);
+  view->setPalette(pal);
+  view->setAlternatingRowColors(!spec.alternate.empty());
+
+  // Every row the same height, never measured per row: that is what keeps a
+  // long register quick to build.
+  const int row_height = detail::line_height(view->font()) + 6;
+  QHeaderView* rows = view->verticalHeader();
+  rows->hide();
+  rows->setSectionResizeMode(QHeaderView::Fixed);
+  rows->setMinimumSectionSize(row_height);
+  rows->setDefaultSectionSize(row_height);
+
+  QHeaderView* heading = view->horizontalHeader();
+  heading->setSectionResizeMode(QHeaderView::Fixed);
+  heading->setStretchLastSection(false);
+  heading->setHighlightSections(false);
+  heading->setSectionsClickable(false);
+  heading->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  if (!spec.heading.text.empty() || !spec.heading.background.empty()) {
+    QString css = QStringLiteral("QHeaderView::section { border: none; padding: 2px 4px;");
+    if (!spec.heading.background.empty())
+      css += QStringLiteral(" background-color: %1;").arg(detail::qs(spec.heading.background));
+    if (!spec.heading.text.empty()) css += QStringLiteral(" color: %1;").arg(detail::qs(spec.heading.text));
+    heading->setStyleSheet(css + QStringLiteral(" }"));
+  }
+
+  const int char_px = detail::char_width(view->font());
+  int shown_width = 0;
+  for (int c = 0; c < model->columnCount(); ++c) {
+    const auto i = static_cast<std::size_t>(c);
+    if (i < spec.col_widths.size()) view->setColumnWidth(c, char_px * spec.col_widths[i] + CELL_PADDING);
+    const bool shown = i >= spec.visible_columns.size() || spec.visible_columns[i];
+    view->setColumnHidden(c, !shown);
+    if (shown) shown_width += view->columnWidth(c);
+  }
+
+  const int visible_rows = e.height > 0 ? e.height : DEFAULT_VISIBLE_ROWS;
+  const int frame = 2 * view->frameWidth();
+  const int scrollbar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  view->setFixedHeight(heading->sizeHint().height() + visible_rows * row_height + frame);
+  const int width = shown_width + frame + (model->rowCount() > visible_rows ? scrollbar : 0);
+  if (e.expand_x) {
+    view->setMinimumWidth(width);
+    view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  } else {
+    view->setFixedWidth(width);
+  }
+
+  select_rows(r, e.selected);
+  QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view, [this, key] {
+    if (wants_events(key)) raise(key);
+  });
+  if (e.bind_return_key) {
+    QObject::connect(view, &QTableView::doubleClicked, view, [this, key] { raise(key); });
+  }
+  if (!key.empty()) watch_keys(view, key);
+  return view;
+}
+
+}  // namespace hb::gui
