@@ -64,6 +64,12 @@ std::string_view _trim(std::string_view text) {
 
 bool _is_blank(std::string_view text) { return _trim(text).empty(); }
 
+std::string _fold_case(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), lower_ascii);
+  return out;
+}
+
 std::string _norm(std::string_view text) {
   const std::string_view t = _trim(text);
   std::string out;

@@ -56,7 +56,7 @@ inline constexpr std::string_view tags[] = {"tags", "tag", "labels", "keywords"}
 
 struct FieldAliases {
   Field field;
-  std::span<const std::string_view> headers;
+  std::span<const std::string_view> headers = {};
 };
 
 inline constexpr std::array<FieldAliases, FIELD_COUNT> HEADER_ALIASES{{
@@ -103,10 +103,10 @@ struct ParsedRow {
   std::int64_t n = 0;  // record number in the file; the header is 1
   // The raw, untrimmed cell per mapped field ("" beyond the end of a short
   // record); absent when the file has no such column.
-  std::array<std::optional<std::string>, FIELD_COUNT> cells;
-  std::optional<std::string> date;  // YYYY-MM-DD, when the date cell reads
-  std::optional<Pence> pence;       // signed for the account: plus is money in
-  std::string payee_name;           // payee cell, else memo cell; trimmed
+  std::array<std::optional<std::string>, FIELD_COUNT> cells = {};
+  std::optional<std::string> date = std::nullopt;  // YYYY-MM-DD, when the date cell reads
+  std::optional<Pence> pence = std::nullopt;       // signed for the account: plus is money in
+  std::string payee_name = {};                     // payee cell, else memo cell; trimmed
 
   [[nodiscard]] const std::optional<std::string>& cell(Field field) const {
     return cells[static_cast<std::size_t>(field)];
@@ -119,8 +119,8 @@ struct ParsedRow {
 };
 
 struct ParsedStatement {
-  std::vector<ParsedRow> rows;  // file order
-  HeaderMapping mapping;
+  std::vector<ParsedRow> rows = {};  // file order
+  HeaderMapping mapping = {};
 };
 
 // Most data rows one statement may hold; a larger file is refused rather
@@ -164,6 +164,9 @@ inline constexpr std::array<std::string_view, 22> MONEY_OUT_HINTS{
 // Trimmed of Unicode white space at both ends.
 [[nodiscard]] std::string_view _trim(std::string_view text);
 [[nodiscard]] bool _is_blank(std::string_view text);
+// ASCII letters lower-cased, the rest unchanged: names compared this way
+// match exactly when SQLite's NOCASE collation says they are equal.
+[[nodiscard]] std::string _fold_case(std::string_view text);
 
 [[nodiscard]] std::optional<Pence> _signed_pence(const ParsedRow& row);
 [[nodiscard]] std::optional<Direction> _description_hint(std::string_view text);

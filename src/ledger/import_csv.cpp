@@ -1,0 +1,390 @@
+#include "ledger/import_csv.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "ledger/clock.h"
+#include "ledger/csv.h"
+#include "ledger/dates.h"
+#include "ledger/error.h"
+#include "ledger/payees.h"
+#include "ledger/quote.h"
+#include "ledger/transactions.h"
+
+namespace hb::ledger {
+namespace {
+
+using import_detail::_fold_case;
+using import_detail::_norm;
+using import_detail::_trim;
+
+struct FingerprintHash {
+  std::size_t operator()(const Fingerprint& f) const noexcept {
+    std::size_t h = std::hash<std::int64_t>{}(f.account_id);
+    const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(std::hash<std::string>{}(f.date));
+    mix(std::hash<Pence>{}(f.pence));
+    mix(std::hash<std::string>{}(f.memo));
+    mix(std::hash<std::string>{}(f.payee));
+    return h;
+  }
+};
+using FingerprintHashSet = std::unordered_set<Fingerprint, FingerprintHash>;
+
+// The payee text stands in for the payee: its name, or the memo when there is
+// none. File rows and ledger rows fall back the same way, so a statement
+// with no payee column matches the rows an earlier import made from it.
+Fingerprint _fingerprint(std::int64_t account_id, std::string date, Pence pence, std::string_view memo,
+                         std::string_view payee_name) {
+  return {account_id, std::move(date), pence, _norm(memo), _norm(payee_name.empty() ? memo : payee_name)};
+}
+
+// Every row of the account that counts (void rows do not), whatever wrote it.
+FingerprintHashSet _existing_fingerprints(Db& db, std::int64_t account_id) {
+  SQLite::Statement st(
+      db,
+      "SELECT t.date, t.amount_pence, t.memo, p.name AS payee_name FROM transactions t "
+      "LEFT JOIN payees p ON p.id = t.payee_id WHERE t.account_id = ? AND t.status <> 'void'");
+  st.bind(1, account_id);
+  FingerprintHashSet set;
+  while (st.executeStep()) {
+    std::string date = st.getColumn("date").getString();
+    if (!dates::is_iso_date(date)) date = "0001-01-01";
+    set.insert(_fingerprint(account_id, std::move(date), st.getColumn("amount_pence").getInt64(),
+                            st.getColumn("memo").getString(), st.getColumn("payee_name").getString()));
+  }
+  return set;
+}
+
+struct PayeeRef {
+  std::int64_t id = 0;
+  std::optional<std::int64_t> category_id;
+};
+
+// Names from the ledger that planning matches rows against, read once per
+// plan. Keys are folded the way SQLite's NOCASE compares; the lowest id wins
+// when names differ only in case.
+struct Lookups {
+  std::unordered_map<std::string, std::int64_t> category_by_name;
+  std::unordered_map<std::int64_t, std::string> category_names;
+  std::unordered_map<std::string, PayeeRef> payee_by_name;
+  std::optional<import_detail::RuleBook> rules;
+};
+
+Lookups load_lookups(Db& db, bool use_rules) {
+  Lookups lookups;
+  SQLite::Statement categories(db, "SELECT id, name FROM categories ORDER BY id");
+  while (categories.executeStep()) {
+    const std::int64_t id = categories.getColumn("id").getInt64();
+    std::string name = categories.getColumn("name").getString();
+    lookups.category_by_name.emplace(_fold_case(name), id);
+    lookups.category_names.emplace(id, std::move(name));
+  }
+  SQLite::Statement payees(db, "SELECT id, name, category_id FROM payees ORDER BY id");
+  while (payees.executeStep()) {
+    lookups.payee_by_name.emplace(
+        _fold_case(payees.getColumn("name").getString()),
+        PayeeRef{payees.getColumn("id").getInt64(), opt_int(payees.getColumn("category_id"))});
+  }
+  if (use_rules) lookups.rules.emplace(db);
+  return lookups;
+}
+
+// The row's own category column, then the payee's default, then the rules.
+std::optional<std::int64_t> _resolve_category(const Lookups& lookups, const ParsedRow& row,
+                                              const std::optional<PayeeRef>& payee) {
+  if (const auto& cell = row.cell(Field::category)) {
+    const auto it = lookups.category_by_name.find(_fold_case(*cell));  // untrimmed, as written
+    if (it != lookups.category_by_name.end()) return it->second;
+  }
+  if (payee && payee->category_id) return payee->category_id;
+  if (lookups.rules) {
+    if (const ImportRule* rule = lookups.rules->match(row)) return rule->category_id;
+  }
+  return std::nullopt;
+}
+
+// A cell inside an error message: quoted, or None when the file has no such column.
+std::string cell_literal(const std::optional<std::string>& cell) { return cell ? hb::quoted(*cell) : "None"; }
+
+std::string unreadable_message(const ParsedRow& row) {
+  // The first non-empty of the amount, debit and credit cells; when all are
+  // empty, the credit cell.
+  const std::optional<std::string>* amount = &row.cell(Field::credit);
+  for (const Field field : {Field::amount, Field::debit, Field::credit}) {
+    if (const auto& cell = row.cell(field); cell && !cell->empty()) {
+      amount = &cell;
+      break;
+    }
+  }
+  return "row " + std::to_string(row.n) + ": could not read date/amount (" +
+         cell_literal(row.cell(Field::date)) + " / " + cell_literal(*amount) + ")";
+}
+
+PreviewRow preview_row(const PlanEntry& entry) {
+  return {entry.date.value_or(""), pence_to_str(entry.pence.value_or(0)), entry.payee_name, entry.memo,
+          entry.category_name};
+}
+
+bool account_exists(Db& db, std::int64_t account_id) {
+  SQLite::Statement st(db, "SELECT 1 FROM accounts WHERE id = ?");
+  st.bind(1, account_id);
+  return st.executeStep();
+}
+
+std::string utc_now_text() {
+  const std::time_t t = std::chrono::system_clock::to_time_t(hb::clock::now());
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  return buf;
+}
+
+}  // namespace
+
+std::string_view status_name(PlanStatus status) {
+  switch (status) {
+    case PlanStatus::new_row:
+      return "new";
+    case PlanStatus::duplicate:
+      return "duplicate";
+    case PlanStatus::error:
+      return "error";
+  }
+  return "error";
+}
+
+Plan plan_rows(Db& db, std::int64_t account_id, std::string_view text, const PlanOptions& options) {
+  ParsedStatement parsed = read_rows(text, options.flip_signs);
+  const FingerprintHashSet existing = _existing_fingerprints(db, account_id);
+  const Lookups lookups = load_lookups(db, options.use_rules);
+  FingerprintHashSet seen;
+
+  Plan plan;
+  plan.mapping = std::move(parsed.mapping);
+  plan.entries.reserve(parsed.rows.size());
+  for (const ParsedRow& row : parsed.rows) {
+    PlanEntry entry{.n = row.n,
+                    .date = row.date,
+                    .pence = row.pence,
+                    .memo = std::string(_trim(row.text(Field::memo))),
+                    .payee_name = row.payee_name};
+    if (!row.date || !row.pence || *row.pence == 0) {
+      entry.status = PlanStatus::error;
+      entry.error = unreadable_message(row);
+      plan.entries.push_back(std::move(entry));
+      continue;
+    }
+    Fingerprint fingerprint =
+        _fingerprint(account_id, *row.date, *row.pence, row.text(Field::memo), row.payee_name);
+    if (existing.contains(fingerprint) || seen.contains(fingerprint)) {
+      entry.status = PlanStatus::duplicate;
+      entry.fingerprint = std::move(fingerprint);
+      plan.entries.push_back(std::move(entry));
+      continue;
+    }
+    seen.insert(fingerprint);
+    entry.fingerprint = std::move(fingerprint);
+
+    std::optional<PayeeRef> payee;
+    if (!row.payee_name.empty()) {
+      const auto it = lookups.payee_by_name.find(_fold_case(row.payee_name));
+      if (it != lookups.payee_by_name.end()) payee = it->second;
+    }
+    if (payee) entry.payee_id = payee->id;
+    entry.category_id = _resolve_category(lookups, row, payee);
+    if (entry.category_id) {
+      const auto it = lookups.category_names.find(*entry.category_id);
+      if (it != lookups.category_names.end()) entry.category_name = it->second;
+    }
+    plan.entries.push_back(std::move(entry));
+  }
+  return plan;
+}
+
+Preview preview_import(Db& db, std::int64_t account_id, std::string_view text,
+                       const PreviewOptions& options) {
+  Plan plan =
+      plan_rows(db, account_id, text, {.use_rules = options.use_rules, .flip_signs = options.flip_signs});
+  Preview preview;
+  preview.lines = static_cast<std::int64_t>(plan.entries.size());
+  preview.mapping = std::move(plan.mapping);
+  for (const PlanEntry& entry : plan.entries) {
+    switch (entry.status) {
+      case PlanStatus::error:
+        preview.errors.push_back(*entry.error);
+        break;
+      case PlanStatus::duplicate:
+        ++preview.duplicate;
+        preview.duplicate_entries.push_back({preview_row(entry), *entry.fingerprint});
+        break;
+      case PlanStatus::new_row:
+        ++preview.inserted;
+        if (entry.category_id) ++preview.categorised;
+        if (preview.samples.size() < options.sample) preview.samples.push_back(preview_row(entry));
+        break;
+    }
+  }
+  return preview;
+}
+
+ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
+                        const ImportOptions& options) {
+  const Plan plan =
+      plan_rows(db, account_id, text, {.use_rules = options.use_rules, .flip_signs = options.flip_signs});
+  if (plan.mapping.empty()) throw Error("no recognisable columns in the CSV header");
+  if (!account_exists(db, account_id)) throw Error("no account with id " + std::to_string(account_id));
+
+  ImportResult result;
+  result.lines = static_cast<std::int64_t>(plan.entries.size());
+  result.mapping = plan.mapping;
+
+  // The record, the payees created and the rows commit together or not at all:
+  // every write below joins this one transaction.
+  WriteScope scope(db);
+  {
+    SQLite::Statement st(
+        db,
+        "INSERT INTO imports (filename, source, lines, inserted, matched, duplicate, account_id) "
+        "VALUES (?, ?, ?, 0, 0, 0, ?)");
+    st.bind(1, options.filename);
+    st.bind(2, options.source);
+    st.bind(3, result.lines);
+    st.bind(4, account_id);
+    st.exec();
+    result.import_id = db.getLastInsertRowid();
+  }
+
+  // Payees by folded name, read once; names created by this import join it.
+  std::unordered_map<std::string, std::int64_t> payees;
+  {
+    SQLite::Statement st(db, "SELECT id, name FROM payees ORDER BY id");
+    while (st.executeStep()) {
+      payees.emplace(_fold_case(st.getColumn("name").getString()), st.getColumn("id").getInt64());
+    }
+  }
+  auto payee_for = [&](const std::string& name) -> std::optional<std::int64_t> {
+    if (name.empty()) return std::nullopt;
+    const std::string key = _fold_case(name);
+    if (const auto it = payees.find(key); it != payees.end()) return it->second;
+    const std::int64_t id = create_payee(db, name);
+    payees.emplace(key, id);
+    return id;
+  };
+
+  for (const PlanEntry& entry : plan.entries) {
+    if (entry.status == PlanStatus::error) {
+      result.errors.push_back(*entry.error);
+      continue;
+    }
+    const bool allowed =
+        entry.status == PlanStatus::duplicate && options.allow_duplicates.contains(*entry.fingerprint);
+    if (entry.status == PlanStatus::duplicate && !allowed) {
+      ++result.duplicate;
+      if (options.on_duplicate == OnDuplicate::error) {
+        result.errors.push_back("row " + std::to_string(entry.n) + ": already in the ledger");
+      }
+      continue;
+    }
+    // Categories are resolved for new rows only; a duplicate let through has none.
+    const std::optional<std::int64_t> category = allowed ? std::nullopt : entry.category_id;
+    (void)add_transaction(db, account_id, *entry.date, *entry.pence,
+                          {.payee_id = payee_for(entry.payee_name),
+                           .category_id = category,
+                           .memo = entry.memo.empty() ? std::nullopt : std::optional<std::string>(entry.memo),
+                           .import_id = result.import_id});
+    ++result.inserted;
+    if (category) ++result.matched;
+  }
+
+  {
+    SQLite::Statement st(
+        db, "UPDATE imports SET lines = ?, inserted = ?, matched = ?, duplicate = ? WHERE id = ?");
+    st.bind(1, result.lines);
+    st.bind(2, result.inserted);
+    st.bind(3, result.matched);
+    st.bind(4, result.duplicate);
+    st.bind(5, result.import_id);
+    st.exec();
+  }
+  scope.commit();
+  return result;
+}
+
+std::vector<ImportRecord> list_imports(Db& db) {
+  SQLite::Statement st(db,
+                       "SELECT i.id, i.filename, i.source, i.lines, i.inserted, i.matched, i.duplicate, "
+                       "i.created_at, i.rolled_back_at, i.account_id, a.name AS account_name "
+                       "FROM imports i LEFT JOIN accounts a ON a.id = i.account_id ORDER BY i.id DESC");
+  std::vector<ImportRecord> records;
+  while (st.executeStep()) {
+    records.push_back({
+        .id = st.getColumn("id").getInt64(),
+        .filename = st.getColumn("filename").getString(),
+        .source = st.getColumn("source").getString(),
+        .lines = st.getColumn("lines").getInt64(),
+        .inserted = st.getColumn("inserted").getInt64(),
+        .matched = st.getColumn("matched").getInt64(),
+        .duplicate = st.getColumn("duplicate").getInt64(),
+        .created_at = st.getColumn("created_at").getString(),
+        .rolled_back_at = opt_text(st.getColumn("rolled_back_at")),
+        .account_id = opt_int(st.getColumn("account_id")),
+        .account_name = opt_text(st.getColumn("account_name")),
+    });
+  }
+  return records;
+}
+
+std::int64_t rollback_import(Db& db, std::int64_t import_id) {
+  std::vector<std::int64_t> ids;
+  {
+    SQLite::Statement st(db,
+                         "SELECT id FROM transactions WHERE import_id = ? AND status <> 'void' ORDER BY id");
+    st.bind(1, import_id);
+    while (st.executeStep()) ids.push_back(st.getColumn("id").getInt64());
+  }
+  WriteScope scope(db);
+  // A row since made into a transfer leg takes its partner with it.
+  for (const std::int64_t id : ids) (void)void_transaction(db, id);
+  SQLite::Statement st(db, "UPDATE imports SET rolled_back_at = ? WHERE id = ?");
+  st.bind(1, utc_now_text());
+  st.bind(2, import_id);
+  st.exec();
+  scope.commit();
+  return static_cast<std::int64_t>(ids.size());
+}
+
+std::string read_statement_file(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw Error("it is a folder, not a file");
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) throw Error(ec.message());
+  if (size > csv::MAX_INPUT_BYTES) {
+    throw Error("the file is larger than " + std::to_string(csv::MAX_INPUT_BYTES / (1024 * 1024)) + " MB");
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Error("the file cannot be opened");
+  // Never more than the size checked above, even if the file grows meanwhile.
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (in.bad()) throw Error("the file cannot be read");
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  std::string text(csv::strip_bom(bytes));
+  if (const auto bad = csv::find_invalid_utf8(text)) {
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < *bad; ++i) {
+      if (text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n')) ++line;
+    }
+    throw Error("line " + std::to_string(line) + " is not UTF-8 text — save the file as UTF-8");
+  }
+  return text;
+}
+
+}  // namespace hb::ledger

@@ -1,0 +1,158 @@
+#pragma once
+// Statement import: deciding row by row what importing a bank CSV into one
+// account would do (the plan), showing it (the preview), writing it, and
+// taking a whole import back later. A preview and an import run on exactly
+// the same plan, so what the user saw is what gets written.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledger/db.h"
+#include "ledger/import_parse.h"
+#include "ledger/import_rules.h"
+#include "ledger/money.h"
+
+namespace hb::ledger {
+
+// The identity of a transaction for duplicate detection. The category is
+// not part of it, so recategorising a row never makes it look new.
+struct Fingerprint {
+  std::int64_t account_id = 0;
+  std::string date = {};  // YYYY-MM-DD
+  Pence pence = 0;
+  std::string memo = {};   // normalised
+  std::string payee = {};  // the payee's name normalised, or the memo when there is no payee
+
+  auto operator<=>(const Fingerprint&) const = default;
+};
+
+using FingerprintSet = std::set<Fingerprint>;
+
+enum class PlanStatus { new_row, duplicate, error };
+// "new", "duplicate" or "error".
+[[nodiscard]] std::string_view status_name(PlanStatus status);
+
+// What the import would do with one parsed row.
+struct PlanEntry {
+  std::int64_t n = 0;  // record number in the file
+  std::optional<std::string> date = std::nullopt;
+  std::optional<Pence> pence = std::nullopt;
+  std::string memo = {};  // the memo cell, trimmed
+  std::string payee_name = {};
+  std::optional<std::int64_t> payee_id = std::nullopt;     // new rows: an existing payee of that name
+  std::optional<std::int64_t> category_id = std::nullopt;  // new rows: the resolved category
+  std::string category_name = {};                          // new rows: its name, or empty
+  PlanStatus status = PlanStatus::new_row;
+  std::optional<std::string> error = std::nullopt;
+  std::optional<Fingerprint> fingerprint = std::nullopt;  // new and duplicate rows
+};
+
+struct Plan {
+  std::vector<PlanEntry> entries = {};  // file order
+  HeaderMapping mapping = {};
+};
+
+struct PlanOptions {
+  bool use_rules = true;
+  bool flip_signs = false;
+};
+
+// One row of a preview as the screen shows it.
+struct PreviewRow {
+  std::string date = {};
+  std::string amount = {};  // money text with the pound sign
+  std::string payee = {};
+  std::string memo = {};
+  std::string category = {};  // name, or empty
+};
+
+struct DuplicateEntry {
+  PreviewRow row = {};
+  Fingerprint fingerprint = {};  // what the user hands back to let it through
+};
+
+struct Preview {
+  std::int64_t lines = 0;
+  std::int64_t inserted = 0;
+  std::int64_t duplicate = 0;
+  std::int64_t categorised = 0;
+  std::vector<std::string> errors = {};  // file order
+  HeaderMapping mapping = {};            // empty: no recognisable column (not an error here)
+  std::vector<PreviewRow> samples = {};  // the first new rows
+  std::vector<DuplicateEntry> duplicate_entries = {};
+};
+
+struct PreviewOptions {
+  bool use_rules = true;
+  std::size_t sample = 25;
+  bool flip_signs = false;
+};
+
+enum class OnDuplicate { skip, error };
+
+struct ImportOptions {
+  std::string filename = "";
+  std::string source = "csv";
+  OnDuplicate on_duplicate = OnDuplicate::skip;
+  bool use_rules = true;
+  bool flip_signs = false;
+  FingerprintSet allow_duplicates = {};  // duplicates the user ticked to keep
+};
+
+struct ImportResult {
+  std::int64_t import_id = 0;
+  std::int64_t lines = 0;
+  std::int64_t inserted = 0;
+  std::int64_t matched = 0;
+  std::int64_t duplicate = 0;
+  std::vector<std::string> errors = {};
+  HeaderMapping mapping = {};
+};
+
+// One `imports` record with the destination account's name.
+struct ImportRecord {
+  std::int64_t id = 0;
+  std::string filename = {};
+  std::string source = {};
+  std::int64_t lines = 0;
+  std::int64_t inserted = 0;
+  std::int64_t matched = 0;
+  std::int64_t duplicate = 0;
+  std::string created_at = {};
+  std::optional<std::string> rolled_back_at = std::nullopt;
+  std::optional<std::int64_t> account_id = std::nullopt;
+  std::optional<std::string> account_name = std::nullopt;  // absent when the account is unknown
+};
+
+// Writes nothing. Throws Error only when the text cannot be read as CSV.
+[[nodiscard]] Plan plan_rows(Db& db, std::int64_t account_id, std::string_view text,
+                             const PlanOptions& options = {});
+
+// Writes nothing. An empty mapping is returned, not refused: the caller says so.
+[[nodiscard]] Preview preview_import(Db& db, std::int64_t account_id, std::string_view text,
+                                     const PreviewOptions& options = {});
+
+// Plans afresh and writes the import record, the new payees and the rows in
+// one database transaction: all of it or none of it.
+ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
+                        const ImportOptions& options = {});
+
+// Newest first.
+[[nodiscard]] std::vector<ImportRecord> list_imports(Db& db);
+
+// Voids the rows the import wrote (never deletes them) and stamps the record
+// as rolled back. Returns the number of rows found to void.
+std::int64_t rollback_import(Db& db, std::int64_t import_id);
+
+// The text of a statement file, read whole for the import: a leading
+// byte-order mark dropped, line ends left to the CSV reader. Throws Error
+// whose message is the reason alone (the caller names the file), for a file
+// that cannot be read, is larger than the reader accepts, or is not UTF-8.
+[[nodiscard]] std::string read_statement_file(const std::filesystem::path& path);
+
+}  // namespace hb::ledger
