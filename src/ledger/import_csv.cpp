@@ -13,7 +13,6 @@
 #include "ledger/csv.h"
 #include "ledger/dates.h"
 #include "ledger/error.h"
-#include "ledger/payees.h"
 #include "ledger/quote.h"
 #include "ledger/transactions.h"
 
@@ -262,7 +261,13 @@ ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
     result.import_id = db.getLastInsertRowid();
   }
 
-  // Payees by folded name, read once; names created by this import join it.
+  // Every payee by folded name, read once inside this transaction; the names
+  // this import creates join the map. Because the map holds every payee, a
+  // miss proves no payee has the name in any letter case, which is all that
+  // create_payee would check before the same plain insert (a trimmed,
+  // non-blank name, no default category, no role). Asking it instead would
+  // scan the whole payees table once per new name: a statement of ten
+  // thousand distinct descriptions would take seconds.
   std::unordered_map<std::string, std::int64_t> payees;
   {
     SQLite::Statement st(db, "SELECT id, name FROM payees ORDER BY id");
@@ -270,12 +275,16 @@ ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
       payees.emplace(_fold_case(st.getColumn("name").getString()), st.getColumn("id").getInt64());
     }
   }
+  SQLite::Statement insert_payee(db, "INSERT INTO payees (name) VALUES (?)");
   auto payee_for = [&](const std::string& name) -> std::optional<std::int64_t> {
-    if (name.empty()) return std::nullopt;
-    const std::string key = _fold_case(name);
+    if (name.empty()) return std::nullopt;  // the row is written without a payee
+    std::string key = _fold_case(name);
     if (const auto it = payees.find(key); it != payees.end()) return it->second;
-    const std::int64_t id = create_payee(db, name);
-    payees.emplace(key, id);
+    insert_payee.reset();
+    insert_payee.bind(1, name);
+    insert_payee.exec();
+    const std::int64_t id = db.getLastInsertRowid();
+    payees.emplace(std::move(key), id);
     return id;
   };
 
