@@ -326,3 +326,17 @@ TEST(ImportCsv, ReadsAStatementFile) {
   EXPECT_EQ(error_of([&] { (void)hb::ledger::read_statement_file(dir.path()); }),
             "it is a folder, not a file");
 }
+
+// The example shipped for users to copy must itself import cleanly.
+TEST(ImportCsv, TheShippedExampleImportsCleanly) {
+  hb::test::FixtureLedger l;
+  const auto text = hb::ledger::read_statement_file(std::filesystem::path(HB_TEST_DATA_DIR) / ".." / ".." /
+                                                    "resources" / "example.csv");
+  const auto preview = preview_import(*l, l.current, text);
+  EXPECT_TRUE(preview.errors.empty());
+  EXPECT_EQ(preview.mapping.size(), 6u);
+  EXPECT_EQ(preview.inserted, 10);
+  EXPECT_EQ(preview.categorised, 8);
+  EXPECT_EQ(preview.samples[0].amount, "£2,450.00");
+  EXPECT_EQ(preview.samples[1].amount, "-£68.40");
+}
