@@ -69,11 +69,11 @@ struct ReportTransaction {
   std::int64_t id = 0;
   std::string date;
   Pence amount_pence = 0;  // as stored, in its own account's frame
-  std::optional<std::string> memo;
-  std::optional<std::int64_t> payee_id;
-  std::optional<std::string> account_name;
-  std::optional<std::string> payee_name;
-  std::optional<std::string> category_name;
+  std::optional<std::string> memo = std::nullopt;
+  std::optional<std::int64_t> payee_id = std::nullopt;
+  std::optional<std::string> account_name = std::nullopt;
+  std::optional<std::string> payee_name = std::nullopt;
+  std::optional<std::string> category_name = std::nullopt;
   bool is_transfer = false;
   bool operator==(const ReportTransaction&) const = default;
 };
@@ -89,16 +89,16 @@ struct TaxYearSummary {
 // An inclusive date window; an absent or empty bound is no bound. Bounds are
 // compared with the stored dates as text.
 struct DateWindow {
-  std::optional<std::string> start;
-  std::optional<std::string> end;
+  std::optional<std::string> start = std::nullopt;
+  std::optional<std::string> end = std::nullopt;
 };
 
 struct TransactionFilter {
-  std::optional<std::string> start;
-  std::optional<std::string> end;
-  std::optional<std::int64_t> account_id;
-  std::optional<std::int64_t> category_id;  // the row's own category only
-  bool include_void = false;                // the audit view
+  std::optional<std::string> start = std::nullopt;
+  std::optional<std::string> end = std::nullopt;
+  std::optional<std::int64_t> account_id = std::nullopt;
+  std::optional<std::int64_t> category_id = std::nullopt;  // the row's own category only
+  bool include_void = false;                               // the audit view
 };
 
 inline constexpr int SEARCH_LIMIT = 200;

@@ -1,0 +1,94 @@
+#include "ledger/report_table.h"
+
+namespace hb::ledger::reports {
+namespace {
+
+std::string _money(Pence pence) { return pence_to_str(pence); }
+
+template <typename Record, typename Cells>
+void _fill(PlanTable& table, const DrawPlan& plan, Cells cells) {
+  if (const auto* records = std::get_if<std::vector<Record>>(&plan.rows)) {
+    for (const auto& record : *records) table.rows.push_back(cells(record));
+  }
+}
+
+std::string _csv_field(const std::string& field) {
+  if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
+  std::string quoted = "\"";
+  for (const char c : field) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+void _csv_record(std::string& out, const std::vector<std::string>& fields) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out += ',';
+    out += _csv_field(fields[i]);
+  }
+  out += "\r\n";
+}
+
+}  // namespace
+
+PlanTable _plan_table(const DrawPlan& plan, std::string_view label) {
+  PlanTable table;
+  const std::string_view code = report_code(label);
+  if (code == "income") {
+    table.headings = {"Month", "In", "Out", "Net"};
+    table.widths = {14, 14, 14, 14};
+    _fill<MonthIncomeExpense>(table, plan, [](const MonthIncomeExpense& r) {
+      return std::vector<std::string>{r.month, _money(r.income), _money(r.expense), _money(r.net)};
+    });
+  } else if (code == "spend") {
+    table.headings = {"Category", "Spent"};
+    table.widths = {30, 16};
+    _fill<CategoryAmount>(table, plan, [](const CategoryAmount& r) {
+      return std::vector<std::string>{r.name, _money(r.amount_pence)};
+    });
+  } else if (code == "networth") {
+    table.headings = {"Date", "Net worth"};
+    table.widths = {16, 18};
+    _fill<NetWorthPoint>(table, plan, [](const NetWorthPoint& r) {
+      return std::vector<std::string>{r.date, _money(r.amount_pence)};
+    });
+  } else if (code == "budget") {
+    table.headings = {"Category", "Budget", "Actual", "Left"};
+    table.widths = {24, 14, 14, 14};
+    _fill<BudgetActual>(table, plan, [](const BudgetActual& r) {
+      return std::vector<std::string>{r.name, _money(r.limit_pence), _money(r.actual_pence),
+                                      _money(r.delta_pence)};
+    });
+  } else if (code == "tax") {
+    table.headings = {"", "Amount"};
+    table.widths = {24, 18};
+    _fill<TaxYearLine>(table, plan, [](const TaxYearLine& r) {
+      return std::vector<std::string>{r.label, _money(r.amount_pence)};
+    });
+  } else if (code == "transactions") {
+    table.headings = {"Date", "Account", "Category", "Payee", "Amount", "Memo"};
+    table.widths = {11, 18, 16, 16, 13, 30};
+    _fill<ReportTransaction>(table, plan, [](const ReportTransaction& r) {
+      return std::vector<std::string>{r.date,
+                                      r.account_name.value_or(""),
+                                      r.category_name.value_or(""),
+                                      r.payee_name.value_or(""),
+                                      _money(r.amount_pence),
+                                      r.memo.value_or("")};
+    });
+  }
+  return table;
+}
+
+std::string report_export_csv(Db& /*db*/, const DrawPlan& plan, std::string_view label) {
+  const PlanTable table = _plan_table(plan, label);
+  std::string out;
+  if (table.headings.empty()) return out;
+  _csv_record(out, table.headings);
+  for (const auto& row : table.rows) _csv_record(out, row);
+  return out;
+}
+
+}  // namespace hb::ledger::reports

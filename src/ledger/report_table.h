@@ -1,0 +1,27 @@
+#pragma once
+// The table under a report's chart, and the same table as CSV text.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledger/db.h"
+#include "ledger/report_charts.h"
+
+namespace hb::ledger::reports {
+
+struct PlanTable {
+  std::vector<std::string> headings;
+  std::vector<std::vector<std::string>> rows;  // every amount as money text with the pound sign
+  std::vector<int> widths;                     // in characters
+};
+
+// The table of a report label built from its plan; a label outside the
+// choices gives an empty table.
+[[nodiscard]] PlanTable _plan_table(const DrawPlan& plan, std::string_view label);
+
+// The report's table as CSV: the headings, then one record per row; a field is
+// quoted only when it holds a comma, a double quote or a line break; records
+// end with CR LF. The plan already holds every figure, so the ledger is not read.
+[[nodiscard]] std::string report_export_csv(Db& db, const DrawPlan& plan, std::string_view label);
+
+}  // namespace hb::ledger::reports

@@ -1,0 +1,88 @@
+// The table under each report and its CSV export.
+#include <gtest/gtest.h>
+
+#include "ledger/payees.h"
+#include "ledger/report_table.h"
+#include "support/reports_fixture.h"
+
+namespace hb::ledger::reports {
+namespace {
+
+using test::ReportsLedger;
+using ReportTable = ReportsLedger;
+using Cells = std::vector<std::vector<std::string>>;
+
+TEST_F(ReportTable, IncomeVsExpenseExportsMoneyTextQuotedOnlyWhereItHasACommaAndEndsWithCrLf) {
+  add(current, "2026-03-01", 200000, "Salary");
+  add(current, "2026-03-02", -155000, "Rent / mortgage");
+  const auto plan = report_draw_plan(db, "Income vs expense");
+  const auto table = _plan_table(plan, "Income vs expense");
+  EXPECT_EQ(table.headings, (std::vector<std::string>{"Month", "In", "Out", "Net"}));
+  EXPECT_EQ(table.widths, (std::vector<int>{14, 14, 14, 14}));
+  EXPECT_EQ(report_export_csv(db, plan, "Income vs expense"),
+            "Month,In,Out,Net\r\n"
+            "2026-03,\"£2,000.00\",\"£1,550.00\",£450.00\r\n");
+}
+
+TEST_F(ReportTable, TaxYearHasAnEmptyHeadingAndThreeLines) {
+  add(current, "2025-04-06", 150000, "Salary");
+  add(current, "2026-04-05", -2000, "Groceries");
+  add(current, "2026-04-06", -9999, "Groceries");  // the next tax year
+  const auto plan = report_draw_plan(db, "Tax year", "2025");
+  EXPECT_EQ(report_export_csv(db, plan, "Tax year"),
+            ",Amount\r\n"
+            "Money in,\"£1,500.00\"\r\n"
+            "Money out,£20.00\r\n"
+            "Net,\"£1,480.00\"\r\n");
+}
+
+TEST_F(ReportTable, CsvQuotesCommasQuotesAndLineBreaksByDoublingQuotes) {
+  create_category(db, "Food, drink", "expense");
+  create_category(db, "Mum's \"treat\"", "expense");
+  add(current, "2026-03-01", -1200, "Food, drink");
+  add(current, "2026-03-02", -300, "Mum's \"treat\"");
+  EXPECT_EQ(report_export_csv(db, report_draw_plan(db, "Spending by category"), "Spending by category"),
+            "Category,Spent\r\n"
+            "\"Food, drink\",£12.00\r\n"
+            "\"Mum's \"\"treat\"\"\",£3.00\r\n");
+
+  add(current, "2026-03-03", -50, "", "first line\nsecond line");
+  const auto csv = report_export_csv(db, report_draw_plan(db, "Transactions"), "Transactions");
+  EXPECT_NE(csv.find(",-£0.50,\"first line\nsecond line\"\r\n"), std::string::npos) << csv;
+}
+
+TEST_F(ReportTable, EveryReportHasItsHeadingsWidthsAndCells) {
+  const auto shop = create_payee(db, "Corner Shop");
+  (void)add_transaction(db, card, "2026-02-01", 4560,
+                        {.payee_id = shop, .category_id = category("Groceries")});
+  add(current, "2026-02-03", -100);
+  budget("Groceries", "2026-02", 5000);
+
+  const auto transactions_table = _plan_table(report_draw_plan(db, "Transactions"), "Transactions");
+  EXPECT_EQ(transactions_table.headings,
+            (std::vector<std::string>{"Date", "Account", "Category", "Payee", "Amount", "Memo"}));
+  EXPECT_EQ(transactions_table.widths, (std::vector<int>{11, 18, 16, 16, 13, 30}));
+  EXPECT_EQ(transactions_table.rows,
+            (Cells{{"2026-02-03", "Current Account", "", "", "-£1.00", ""},
+                   {"2026-02-01", "Credit Card", "Groceries", "Corner Shop", "£45.60", ""}}));
+
+  const auto budget_table =
+      _plan_table(report_draw_plan(db, "Budget vs actual", "2026-02"), "Budget vs actual");
+  EXPECT_EQ(budget_table.headings, (std::vector<std::string>{"Category", "Budget", "Actual", "Left"}));
+  EXPECT_EQ(budget_table.rows, (Cells{{"Groceries", "£50.00", "£45.60", "£4.40"}}));
+
+  const auto worth = _plan_table(report_draw_plan(db, "Net worth"), "Net worth");
+  EXPECT_EQ(worth.widths, (std::vector<int>{16, 18}));
+  EXPECT_EQ(worth.rows, (Cells{{"2026-02-01", "-£45.60"}, {"2026-02-03", "-£46.60"}}));
+
+  const auto spending = _plan_table(report_draw_plan(db, "Spending by category"), "Spending by category");
+  EXPECT_EQ(spending.widths, (std::vector<int>{30, 16}));
+  EXPECT_EQ(spending.rows, (Cells{{"Groceries", "£45.60"}}));
+
+  const auto none = _plan_table(report_draw_plan(db, "Transactions"), "Ledger dump");
+  EXPECT_TRUE(none.headings.empty());
+  EXPECT_TRUE(none.rows.empty());
+}
+
+}  // namespace
+}  // namespace hb::ledger::reports
