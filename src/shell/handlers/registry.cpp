@@ -1,0 +1,15 @@
+// Where every family of action handlers, and every later subsystem's service,
+// joins the shell. A family is one file under handlers/ defining
+//   void register_<family>_handlers(Dispatch& dispatch);
+// declared and called below: one line each.
+#include "shell/dispatch.h"
+#include "shell/services.h"
+
+namespace hb::shell {
+
+void register_handlers(Dispatch& dispatch) { (void)dispatch; }
+
+// A later subsystem replaces a default service here (services.h).
+void register_services(Services& services) { (void)services; }
+
+}  // namespace hb::shell

@@ -1,0 +1,90 @@
+#include "shell/loop.h"
+
+#include <algorithm>
+
+#include "gui/window.h"
+#include "ledger/backup.h"
+#include "ledger/paths.h"
+#include "shell/services.h"
+#include "shell/window.h"
+
+namespace hb::shell {
+namespace {
+
+template <std::size_t N>
+bool among(const std::array<std::string_view, N>& set, std::string_view event) {
+  return std::find(set.begin(), set.end(), event) != set.end();
+}
+
+// An undo point identical to the ledger as it is now. A failure must not stop
+// the action, so it is ignored.
+void take_pre_action_snapshot(ledger::Db& db) {
+  std::filesystem::path folder;
+  try {
+    folder = paths::backups_dir();
+    (void)ledger::pre_action_snapshot(db, folder);
+  } catch (...) {
+  }
+  try {
+    if (!folder.empty()) ledger::prune(folder, ledger::BACKUP_KEEP);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+bool is_routed_action(std::string_view event) { return among(ROUTED_ACTIONS, event); }
+bool is_mutating_action(std::string_view event) { return among(MUTATING_ACTIONS, event); }
+
+std::optional<std::string_view> goto_screen(std::string_view event) {
+  for (const auto& [action, screen] : GOTO_ACTION) {
+    if (action == event) return screen;
+  }
+  return std::nullopt;
+}
+
+std::optional<Outcome> handle_action(const std::string& event, const gui::Values& values, ledger::Db& db,
+                                     gui::Window& window, UiState& state, const Dispatch& dispatch) {
+  // Before anything is validated or any dialog opens, so a cancelled action
+  // still leaves its undo point.
+  if (is_mutating_action(event)) take_pre_action_snapshot(db);
+  if (const auto screen = goto_screen(event)) return Outcome::nav(std::string(*screen));
+  const Handler* handler = dispatch.find(event);
+  if (!handler) return std::nullopt;
+  ActionContext context{event, values, db, window, state};
+  return (*handler)(context);
+}
+
+Outcome run(ledger::Db& db, UiState& state, const Dispatch& dispatch) {
+  const auto screenshot = state.text(KEY_SCREENSHOT);
+  const bool selftest = state.flag(KEY_SELFTEST, false);
+  gui::Window window = build_window(db, state, {.show = !screenshot});
+  if (screenshot) {
+    if (!window.save_png(*screenshot))
+      throw std::runtime_error("could not save the screenshot to " + *screenshot);
+    window.close();
+    return Outcome::quit();
+  }
+  if (selftest) {
+    window.close();
+    return Outcome::quit();
+  }
+  while (true) {
+    const gui::Event event = window.read();
+    if (event.closed() || event.key == "QUIT") return Outcome::quit();
+    if (event.key == "HELP") {
+      services().show_help(current_screen(state));
+      continue;
+    }
+    if (event.key == "UPDATE") {
+      services().manual_update_check(db, state);
+      continue;
+    }
+    if (event.key.starts_with("GO:") || event.key.starts_with("NAV:")) {
+      return Outcome::nav(event.key.substr(event.key.find(':') + 1));
+    }
+    if (auto outcome = handle_action(event.key, event.values, db, window, state, dispatch)) return *outcome;
+  }
+}
+
+}  // namespace hb::shell

@@ -1,0 +1,200 @@
+#include "shell/startup.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <iostream>
+
+#include "gui/toolkit.h"
+#include "ledger/backup.h"
+#include "ledger/open_ledger.h"
+#include "ledger/paths.h"
+#include "ledger/quote.h"
+#include "ledger/version.h"
+#include "shell/loop.h"
+#include "shell/screens.h"
+#include "shell/services.h"
+#include "shell/state.h"
+#include "shell/trace.h"
+#include "ui/theme.h"
+
+namespace hb::shell {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view SCREEN_ARG = "--screen=";
+constexpr std::string_view SCREENSHOT_ARG = "--screenshot=";
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool has_arg(const std::vector<std::string>& args, std::string_view arg) {
+  return std::find(args.begin(), args.end(), arg) != args.end();
+}
+
+// "--screenshot=FILE": the last one given; an empty file name is a mistake.
+std::optional<std::string> screenshot_arg(const std::vector<std::string>& args) {
+  std::optional<std::string> path;
+  for (const auto& arg : args) {
+    if (arg.starts_with(SCREENSHOT_ARG)) path = arg.substr(SCREENSHOT_ARG.size());
+  }
+  return path;
+}
+
+// Snapshots around the run are a safety net; a failure never stops start-up or shutdown.
+void snapshot_and_prune(ledger::Db& db, bool force) {
+  fs::path folder;
+  try {
+    folder = paths::backups_dir();
+    (void)ledger::auto_backup(db, folder, force);
+  } catch (...) {
+  }
+  try {
+    if (!folder.empty()) ledger::prune(folder, ledger::BACKUP_KEEP);
+  } catch (...) {
+  }
+}
+
+void report_failure(const std::string& kind, const std::string& message, const std::string& trace) {
+  std::cerr << "\nHearthbook stopped with an error:\n\n" << kind << ": " << message << "\n";
+  if (!trace.empty()) std::cerr << "Call trace (innermost first):\n" << trace;
+  std::cerr.flush();
+}
+
+int start(int argc, char** argv, const std::vector<std::string>& args) {
+  // The update hand-off runs alone: no toolkit, no theme, no ledger.
+  if (has_arg(args, "/install")) return services().headless_install();
+
+  // Checked before the toolkit is touched: constructing it without a display aborts.
+  if (const auto reason = gui::toolkit_unavailable_reason()) {
+    std::cout << toolkit_message(*reason) << std::flush;
+    return EXIT_NO_TOOLKIT;
+  }
+
+  const auto screenshot = screenshot_arg(args);
+  if (screenshot && screenshot->empty()) {
+    std::cout << "--screenshot= needs the path of the PNG file to write" << std::endl;
+    return EXIT_BAD_SCREEN;
+  }
+
+  QApplication app(argc, argv);
+  ui::apply_theme();
+  ui::_set_default_icon();
+
+  // A failure here ends the run through the top-level report, before any snapshot.
+  ledger::OpenLedger open = ledger::open_ledger();
+
+  // The daily snapshot: skipped when one exists for today already.
+  snapshot_and_prune(*open.db, /*force=*/false);
+
+  const StartScreen first = start_screen(args);
+  if (first.error) {
+    std::cout << *first.error << std::endl;
+    return EXIT_BAD_SCREEN;
+  }
+
+  UiState state;
+  state.set(KEY_SCREEN, first.screen);
+  state.set(KEY_SELFTEST, has_arg(args, "--selftest"));
+  if (screenshot) state.set(KEY_SCREENSHOT, fs::absolute(*screenshot).string());
+
+  std::cout << start_line(open.path.string()) << std::endl;
+
+  // Never in self-test, nor when only a picture of a screen is wanted.
+  if (!state.flag(KEY_SELFTEST, false) && !screenshot) services().startup_update_check(*open.db, state);
+
+  // Shutdown, with its on-exit snapshot, runs however the loop is left.
+  try {
+    window_loop(open, state);
+  } catch (...) {
+    shut_down(open);
+    throw;
+  }
+  shut_down(open);
+
+  if (screenshot) {
+    std::cout << "screenshot saved: " << *state.text(KEY_SCREENSHOT) << std::endl;
+  } else if (state.flag(KEY_SELFTEST, false)) {
+    std::cout << SELFTEST_LINE << std::endl;
+  }
+  return EXIT_OK;
+}
+
+}  // namespace
+
+void shut_down(ledger::OpenLedger& open) {
+  if (open.db) snapshot_and_prune(*open.db, /*force=*/true);
+  open.db.reset();
+}
+
+void window_loop(ledger::OpenLedger& open, UiState& state, const Dispatch& dispatch) {
+  const bool one_pass = state.flag(KEY_SELFTEST, false) || state.contains(KEY_SCREENSHOT);
+  while (true) {
+    const Outcome outcome = run(*open.db, state, dispatch);
+    if (outcome.kind == Outcome::Kind::quit) return;
+    if (outcome.kind == Outcome::Kind::restore) {
+      const fs::path snapshot = outcome.payload;
+      open.db.reset();  // the file is replaced under a closed connection only
+      ledger::restore(snapshot, open.path);
+      open = ledger::open_ledger(open.path);
+      state.set("backup_note", "Restored " + snapshot.filename().string());
+      clear_pane_state(state, "SETTINGS");
+    } else {
+      state.set(KEY_SCREEN, outcome.payload);
+      clear_pane_state(state, outcome.payload);
+    }
+    if (one_pass) return;
+  }
+}
+
+StartScreen start_screen(const std::vector<std::string>& args) {
+  StartScreen result;
+  for (const auto& arg : args) {
+    if (!arg.starts_with(SCREEN_ARG)) continue;
+    const std::string wanted = upper(arg.substr(arg.find('=') + 1));
+    if (!is_screen_id(wanted)) {
+      result.error = "unknown screen " + hb::quoted(wanted) + "; known: " + screen_ids_joined();
+      return result;
+    }
+    result.screen = wanted;
+  }
+  return result;
+}
+
+std::string toolkit_message(const std::string& reason) {
+  return "Hearthbook needs the Qt 6 GUI toolkit to draw its screens, but it is not installed or cannot "
+         "start.\n"
+         "  (" +
+         reason +
+         ")\n"
+         "\n"
+         "Fix with:\n"
+         "  " +
+         gui::toolkit_install_command() +
+         "\n"
+         "\n"
+         "If you're in WSL and the window never appears, check that DISPLAY is set:\n"
+         "  echo $DISPLAY   # WSLg normally gives :0 or :10.0\n";
+}
+
+std::string start_line(const std::string& ledger_path) {
+  return std::string(APP_NAME) + " v" + APP_VERSION + " — ledger: " + ledger_path;
+}
+
+int main_entry(int argc, char** argv) {
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  try {
+    return start(argc, argv, args);
+  } catch (const std::exception& e) {
+    report_failure(type_name(typeid(e)), e.what(), last_throw_trace());
+  } catch (...) {
+    report_failure("unknown failure", "a failure that carries no message", last_throw_trace());
+  }
+  return EXIT_FAILED;
+}
+
+}  // namespace hb::shell

@@ -1,0 +1,145 @@
+#include "shell/window.h"
+
+#include "ledger/paths.h"
+#include "ledger/version.h"
+#include "shell/fit.h"
+#include "shell/panes.h"
+#include "shell/screens.h"
+#include "shell/services.h"
+#include "ui/theme.h"
+
+namespace hb::shell {
+namespace {
+
+using ui::PALETTE;
+
+gui::Element banner_text(std::string text, gui::Font font, const char* colour, gui::Pad pad) {
+  return gui::Text(std::move(text),
+                   {.font = std::move(font), .colour = colour, .background = PALETTE.header, .pad = pad});
+}
+
+gui::Row status_line() {
+  return {
+      gui::Text("", {.key = "STATUS",
+                     .font = gui::sans(9),
+                     .colour = PALETTE.muted,
+                     .background = PALETTE.bg,
+                     .expand_x = true}),
+      gui::Button("Quit", "QUIT", {PALETTE.white, PALETTE.money_out}, {.width = 8}),
+  };
+}
+
+void fit_on_screen(gui::Window& window) {
+  try {
+    const auto screen = window.screen_size();
+    if (!screen) return;
+    const gui::PixelSize natural = window.natural_size();
+    if (const auto size = fit_to_screen({screen->width, screen->height}, {natural.width, natural.height})) {
+      window.resize({size->width, size->height});
+    }
+  } catch (...) {
+    // A window that cannot be fitted is still usable as it is.
+  }
+}
+
+}  // namespace
+
+gui::Row _banner() {
+  gui::Layout band = {{
+      banner_text(APP_NAME, gui::sans(20, gui::FontStyle::Bold), PALETTE.white, {12, 0, 8, 8}),
+      banner_text("Home accounting", gui::sans(10), PALETTE.header_text, {8, 0, 16, 8}),
+      gui::Push({.background = PALETTE.header}),
+      banner_text(std::string("v") + APP_VERSION, gui::sans(10), PALETTE.header_text, {0, 12, 16, 8}),
+  }};
+  return {gui::Column(std::move(band), {.spacing_x = 0, .spacing_y = 0},
+                      {.background = PALETTE.header, .pad = gui::pad(0), .expand_x = true})};
+}
+
+gui::Element _sidebar(const std::string& active) {
+  gui::Layout rows;
+  for (const auto& screen : SCREENS) {
+    rows.push_back({gui::Button(screen.label, std::string("GO:") + screen.id,
+                                active == screen.id ? ui::NAV_BUTTON : ui::QUIET_BUTTON,
+                                {.width = 14, .font = gui::sans(10)})});
+  }
+  rows.push_back({gui::HSeparator({.colour = PALETTE.selection, .pad = gui::Pad{4, 4, 10, 8}})});
+  rows.push_back({gui::Button("Check for updates", "UPDATE", ui::QUIET_BUTTON, {.font = gui::sans(9)})});
+  rows.push_back({gui::Button("Help", "HELP", ui::QUIET_BUTTON, {.width = 14, .font = gui::sans(9)})});
+  if (!services().is_installed()) {
+    rows.push_back({gui::Button("Install Hearthbook", "ACT:INSTALL", ui::NAV_BUTTON,
+                                {.width = 14, .font = gui::sans(10)})});
+  }
+  rows.push_back({gui::VPush({.background = PALETTE.panel})});
+  return gui::Column(std::move(rows), {.spacing_x = 6, .spacing_y = 6},
+                     {.background = PALETTE.panel, .pad = gui::pad(6), .expand_y = true});
+}
+
+gui::Layout main_layout(ledger::Db& db, UiState& state) {
+  const std::string screen = current_screen(state);
+  // Fetched at most once per run: later Home builds reuse the stored text.
+  if (screen == "HOME" && !state.contains("announcements")) {
+    state.set("announcements", services().announcements_text());
+  }
+  gui::Layout content = build_pane(db, state, screen);
+
+  gui::Layout rows;
+  rows.push_back(_banner());
+  rows.push_back({
+      _sidebar(screen),
+      gui::Column(std::move(content),
+                  {.scroll_x = true,
+                   .scroll_y = true,
+                   .pixel_width = CONTENT_WIDTH,
+                   .pixel_height = CONTENT_HEIGHT,
+                   .spacing_x = 10,
+                   .spacing_y = 6},
+                  {.key = "-CONTENT-", .background = PALETTE.bg, .expand_x = true, .expand_y = true}),
+  });
+  rows.push_back(status_line());
+  return rows;
+}
+
+gui::Window build_window(ledger::Db& db, UiState& state, const BuildOptions& options) {
+  gui::Window window(main_layout(db, state), {.title = std::string(APP_NAME) + WINDOW_TITLE_SUFFIX,
+                                              .icon = _window_icon(),
+                                              .font = gui::sans(10),
+                                              .background = PALETTE.bg,
+                                              .resizable = true,
+                                              .show = options.show});
+  const std::string screen = current_screen(state);
+  if (const auto it = PANE_BUILDERS.find(screen); it != PANE_BUILDERS.end() && it->second.paint) {
+    try {
+      it->second.paint(window, db, state);
+    } catch (...) {
+      // The window is shown without its chart rather than not at all.
+    }
+  }
+  if (options.show) fit_on_screen(window);
+  return window;
+}
+
+std::optional<std::filesystem::path> _icon_path() {
+  static std::optional<std::filesystem::path> found;
+  std::error_code ec;
+  if (found && std::filesystem::exists(*found, ec)) return found;
+  found.reset();
+  try {
+    const std::filesystem::path base = paths::resource_dir();
+    for (const auto& candidate : {base / "hearthbook.png", base / "resources" / "hearthbook.png"}) {
+      if (std::filesystem::exists(candidate, ec)) {
+        found = candidate;
+        break;
+      }
+    }
+  } catch (...) {
+    found.reset();
+  }
+  return found;
+}
+
+std::string _window_icon() {
+  const auto path = _icon_path();
+  return path ? path->string() : std::string();
+}
+
+}  // namespace hb::shell

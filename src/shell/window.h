@@ -1,0 +1,44 @@
+#pragma once
+// The main window: a banner across the top, the sidebar of screens beside the
+// current screen's pane, and a status line with Quit. It is built afresh from
+// the ledger for every screen change and every completed action.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "gui/element.h"
+#include "gui/window.h"
+#include "ledger/db.h"
+#include "shell/state.h"
+
+namespace hb::shell {
+
+inline constexpr const char* WINDOW_TITLE_SUFFIX = " — Home Accounting";
+// The content column's size before the window is fitted to the screen.
+inline constexpr int CONTENT_WIDTH = 940;
+inline constexpr int CONTENT_HEIGHT = 560;
+
+struct BuildOptions {
+  bool show = true;  // false: realise without showing (screenshots)
+};
+
+[[nodiscard]] gui::Row _banner();
+// The sidebar column, with `active` (a screen id) highlighted; an id that
+// names no screen highlights nothing.
+[[nodiscard]] gui::Element _sidebar(const std::string& active);
+
+// The whole window as data: banner, sidebar and content column, status line.
+// For HOME it fetches the announcements once per run into the state record.
+[[nodiscard]] gui::Layout main_layout(ledger::Db& db, UiState& state);
+
+// The finalised main window for the state's current screen, painted and
+// fitted to the screen.
+[[nodiscard]] gui::Window build_window(ledger::Db& db, UiState& state, const BuildOptions& options = {});
+
+// The icon file, found once and remembered while it still exists.
+[[nodiscard]] std::optional<std::filesystem::path> _icon_path();
+// What each window is given as its icon: the icon file's path, or empty for
+// the program's embedded icon.
+[[nodiscard]] std::string _window_icon();
+
+}  // namespace hb::shell
