@@ -20,11 +20,13 @@ namespace {
 // that has parts counts through them alone, so a category left on a split row
 // cannot count its amount twice. Mirror legs never appear: a transfer counts
 // once, through its canonical leg, and only when that leg was given a category.
+// Reports read most of the table, so one sequential pass (NOT INDEXED) beats
+// walking an index and fetching each row from it.
 constexpr const char* LINES_CTE = R"sql(
 WITH lines AS (
   SELECT t.date AS date, t.status AS status, c.id AS category_id, c.name AS name, c.kind AS kind,
          CASE WHEN a.is_liability = 1 THEN -t.amount_pence ELSE t.amount_pence END AS value
-  FROM transactions t
+  FROM transactions t NOT INDEXED
   JOIN accounts a ON a.id = t.account_id
   JOIN categories c ON c.id = t.category_id
   WHERE (t.transfer_id IS NULL OR t.transfer_id = t.id)
@@ -135,7 +137,7 @@ std::vector<NetWorthPoint> net_worth_series(Db& db) {
   SQLite::Statement st(db, R"sql(
     SELECT t.date AS date,
            SUM(CASE WHEN a.is_liability = 1 THEN -t.amount_pence ELSE t.amount_pence END) AS movement
-    FROM transactions t JOIN accounts a ON a.id = t.account_id
+    FROM transactions t NOT INDEXED JOIN accounts a ON a.id = t.account_id
     WHERE t.status = 'normal'
     GROUP BY t.date ORDER BY t.date)sql");
   std::vector<NetWorthPoint> result;
