@@ -1,17 +1,13 @@
 #include "cli/app.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <exception>
-#include <fstream>
-#include <sstream>
 
 #include "ledger/accounts.h"
 #include "ledger/backup.h"
 #include "ledger/categories.h"
-#include "ledger/csv.h"
 #include "ledger/error.h"
+#include "ledger/import_csv.h"
 #include "ledger/open_ledger.h"
 #include "ledger/paths.h"
 #include "ledger/quote.h"
@@ -46,6 +42,10 @@ const std::vector<Command>& all_commands() {
   static const std::vector<Command> commands = [] {
     std::vector<Command> list;
     add_account_commands(list);
+    add_transaction_commands(list);
+    add_import_commands(list);
+    add_report_commands(list);
+    add_schedule_commands(list);
     add_backup_commands(list);
     return list;
   }();
@@ -163,23 +163,11 @@ std::optional<std::int64_t> category_id_for(ledger::Db& db, std::string_view nam
 }
 
 std::string read_statement(const fs::path& path) {
-  const auto refuse = [&](const std::string& reason) {
-    return ledger::Error("Could not read " + path.string() + ": " + reason);
-  };
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) throw refuse("it is a folder");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw refuse(std::strerror(errno));
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) throw refuse("read error");
-  std::string text = std::move(buffer).str();
-  const std::string_view body = ledger::csv::strip_bom(text);
-  if (const auto bad = ledger::csv::find_invalid_utf8(body)) {
-    throw refuse("not UTF-8 text (invalid byte at offset " +
-                 std::to_string(*bad + (text.size() - body.size())) + ")");
+  try {
+    return ledger::read_statement_file(path);
+  } catch (const std::exception& e) {
+    throw ledger::Error("Could not read " + path.string() + ": " + e.what());
   }
-  return std::string(body);
 }
 
 std::string money(Pence pence) { return pence_to_str(pence, true); }

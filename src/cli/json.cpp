@@ -102,6 +102,7 @@ Writer::~Writer() {
 }
 
 void Writer::newline() {
+  if (!stack_.empty() && stack_.back().compact) return;
   out_.put('\n');
   for (std::size_t k = 0; k < stack_.size(); ++k) out_ << "  ";
 }
@@ -112,15 +113,15 @@ void Writer::before_value() {
     return;
   }
   if (stack_.empty()) return;
-  if (stack_.back().first) throw std::logic_error("json: a value inside an object needs a key");
-  if (stack_.back().second++ > 0) out_.put(',');
+  if (stack_.back().object) throw std::logic_error("json: a value inside an object needs a key");
+  if (stack_.back().items++ > 0) out_ << (stack_.back().compact ? ", " : ",");
   newline();
 }
 
 Writer& Writer::key(std::string_view name) {
-  if (stack_.empty() || !stack_.back().first || after_key_)
+  if (stack_.empty() || !stack_.back().object || after_key_)
     throw std::logic_error("json: key outside an object");
-  if (stack_.back().second++ > 0) out_.put(',');
+  if (stack_.back().items++ > 0) out_ << (stack_.back().compact ? ", " : ",");
   newline();
   write_string(out_, name);
   out_ << ": ";
@@ -128,35 +129,42 @@ Writer& Writer::key(std::string_view name) {
   return *this;
 }
 
-Writer& Writer::begin_object() {
+Writer& Writer::begin_object(bool compact) {
   before_value();
   out_.put('{');
-  stack_.emplace_back(true, 0);
+  stack_.push_back({true, compact || (!stack_.empty() && stack_.back().compact), 0});
   return *this;
 }
 
-Writer& Writer::begin_array() {
+Writer& Writer::begin_array(bool compact) {
   before_value();
   out_.put('[');
-  stack_.emplace_back(false, 0);
+  stack_.push_back({false, compact || (!stack_.empty() && stack_.back().compact), 0});
   return *this;
 }
 
 Writer& Writer::end_object() {
-  if (stack_.empty() || !stack_.back().first || after_key_) throw std::logic_error("json: unbalanced object");
-  const bool had_items = stack_.back().second > 0;
-  stack_.pop_back();
-  if (had_items) newline();
+  if (stack_.empty() || !stack_.back().object || after_key_)
+    throw std::logic_error("json: unbalanced object");
+  const bool had_items = stack_.back().items > 0;
+  const bool compact = stack_.back().compact;
+  if (had_items && !compact) {
+    stack_.pop_back();
+    newline();
+  } else {
+    stack_.pop_back();
+  }
   out_.put('}');
   if (stack_.empty()) out_.put('\n');
   return *this;
 }
 
 Writer& Writer::end_array() {
-  if (stack_.empty() || stack_.back().first) throw std::logic_error("json: unbalanced array");
-  const bool had_items = stack_.back().second > 0;
+  if (stack_.empty() || stack_.back().object) throw std::logic_error("json: unbalanced array");
+  const bool had_items = stack_.back().items > 0;
+  const bool compact = stack_.back().compact;
   stack_.pop_back();
-  if (had_items) newline();
+  if (had_items && !compact) newline();
   out_.put(']');
   if (stack_.empty()) out_.put('\n');
   return *this;

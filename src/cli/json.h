@@ -27,9 +27,11 @@ class Writer {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
-  Writer& begin_object();
+  // A compact container is written on one line, whatever it holds (for
+  // values meant to be copied back onto a command line).
+  Writer& begin_object(bool compact = false);
   Writer& end_object();
-  Writer& begin_array();
+  Writer& begin_array(bool compact = false);
   Writer& end_array();
   Writer& key(std::string_view name);
 
@@ -59,9 +61,12 @@ class Writer {
   void newline();
 
   std::ostream& out_;
-  // One entry per open container: true for an object. The count of items
-  // written so far decides the commas.
-  std::vector<std::pair<bool, int>> stack_;
+  struct Open {
+    bool object = false;
+    bool compact = false;
+    int items = 0;  // written so far: decides the commas
+  };
+  std::vector<Open> stack_;
   bool after_key_ = false;
 };
 

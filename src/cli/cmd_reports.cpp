@@ -1,0 +1,166 @@
+// report: the Reports screen's tables, as text, CSV or the query records as JSON.
+#include <type_traits>
+
+#include "cli/app.h"
+#include "cli/json.h"
+#include "cli/table.h"
+#include "ledger/accounts.h"
+#include "ledger/error.h"
+#include "ledger/report_charts.h"
+#include "ledger/report_table.h"
+#include "ledger/reports.h"
+#include "ledger/trim.h"
+
+namespace hb::cli {
+
+namespace reports = ledger::reports;
+
+namespace {
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// A report label, or its code, in any letter case.
+std::string_view report_label(std::string_view given) {
+  for (const auto& choice : reports::REPORT_CHOICES) {
+    if (ascii_iequal(given, choice.label) || ascii_iequal(given, choice.code)) return choice.label;
+  }
+  std::string known;
+  for (const auto& choice : reports::REPORT_CHOICES) {
+    known += (known.empty() ? "" : ", ") + std::string(choice.code) + " (" + std::string(choice.label) + ")";
+  }
+  throw UsageError("unknown report '" + std::string(given) + "'; known: " + known);
+}
+
+void write_records(json::Writer& w, const reports::DrawPlan& plan) {
+  std::visit(
+      [&](const auto& rows) {
+        using T = std::decay_t<decltype(rows)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          w.begin_array().end_array();
+        } else if constexpr (std::is_same_v<T, std::vector<reports::TaxYearLine>>) {
+          // The tax-year report's record is the summary itself.
+          const reports::TaxYearSummary s = plan.summary.value_or(reports::TaxYearSummary{});
+          w.begin_object()
+              .field("income", s.income)
+              .field("expense", s.expense)
+              .field("net", s.net)
+              .field("tax_year", static_cast<std::int64_t>(s.tax_year))
+              .end_object();
+        } else {
+          w.begin_array();
+          for (const auto& r : rows) {
+            w.begin_object();
+            if constexpr (std::is_same_v<T, std::vector<reports::MonthIncomeExpense>>) {
+              w.field("month", r.month)
+                  .field("income", r.income)
+                  .field("expense", r.expense)
+                  .field("net", r.net);
+            } else if constexpr (std::is_same_v<T, std::vector<reports::CategoryAmount>>) {
+              w.field("name", r.name).field("amount_pence", r.amount_pence);
+            } else if constexpr (std::is_same_v<T, std::vector<reports::NetWorthPoint>>) {
+              w.field("date", r.date).field("amount_pence", r.amount_pence);
+            } else if constexpr (std::is_same_v<T, std::vector<reports::BudgetActual>>) {
+              w.field("category_id", r.category_id)
+                  .field("name", r.name)
+                  .field("limit_pence", r.limit_pence)
+                  .field("actual_pence", r.actual_pence)
+                  .field("delta_pence", r.delta_pence);
+            } else if constexpr (std::is_same_v<T, std::vector<reports::ReportTransaction>>) {
+              w.field("id", r.id)
+                  .field("date", r.date)
+                  .field("amount_pence", r.amount_pence)
+                  .field("memo", r.memo)
+                  .field("payee_id", r.payee_id)
+                  .field("account_name", r.account_name)
+                  .field("payee_name", r.payee_name)
+                  .field("category_name", r.category_name)
+                  .field("is_transfer", static_cast<std::int64_t>(r.is_transfer ? 1 : 0));
+            }
+            w.end_object();
+          }
+          w.end_array();
+        }
+      },
+      plan.rows);
+}
+
+bool is_money(const std::string& cell) { return cell.starts_with("£") || cell.starts_with("-£"); }
+
+int report_command(Context& ctx) {
+  auto& db = ctx.db();
+  const std::string_view label = report_label(ctx.inv.positionals.at(0));
+  reports::ReportFilters filters;
+  const bool transactions = label == "Transactions";
+  for (const char* option : {"from", "to", "account", "category"}) {
+    if (ctx.inv.value(option) && !transactions) {
+      throw UsageError(std::string("--") + option + " applies only to the transactions report");
+    }
+  }
+  if (ctx.inv.flag("audit") && !transactions)
+    throw UsageError("--audit applies only to the transactions report");
+  filters.start = ledger::detail::trim(ctx.inv.value("from").value_or(""));
+  filters.end = ledger::detail::trim(ctx.inv.value("to").value_or(""));
+  // The screen picks names from lists; typed here, a name that matches
+  // nothing is refused rather than quietly widening the report to everything.
+  if (const auto account = ctx.inv.value("account")) {
+    const auto id = account_id_for(db, *account);
+    filters.account_name = ledger::get_account(db, id)->name;
+  }
+  if (const auto category = ctx.inv.value("category")) {
+    if (category_id_for(db, *category)) filters.category_name = ledger::detail::trim(*category);
+  }
+  filters.audit = ctx.inv.flag("audit");
+  const std::string period = ledger::detail::trim(ctx.inv.value("period").value_or(""));
+
+  const reports::DrawPlan plan = reports::report_draw_plan(db, label, period, filters);
+  if (ctx.csv()) {
+    ctx.out << reports::report_export_csv(db, plan, label);
+    return 0;
+  }
+  if (ctx.json()) {
+    json::Writer w(ctx.out);
+    write_records(w, plan);
+    return 0;
+  }
+  const reports::PlanTable table = reports::_plan_table(plan, label);
+  std::vector<Column> columns;
+  for (std::size_t c = 0; c < table.headings.size(); ++c) {
+    bool money_column = !table.rows.empty();
+    for (const auto& row : table.rows) {
+      if (c < row.size() && !row[c].empty() && !is_money(row[c])) money_column = false;
+    }
+    columns.push_back({table.headings[c], money_column});
+  }
+  ctx.out << label << (plan.period ? " " + *plan.period : std::string()) << " — " << plan.caption << "\n\n";
+  print_table(ctx.out, columns, table.rows);
+  return 0;
+}
+
+}  // namespace
+
+void add_report_commands(std::vector<Command>& commands) {
+  commands.push_back(
+      {{"report",
+        {"LABEL"},
+        {{"period", "P", false, "Budget vs actual: the month YYYY-MM; Tax year: the tax year YYYY"},
+         {"from", "D", false, "Transactions: first date"},
+         {"to", "D", false, "Transactions: last date"},
+         {"account", "A", false, "Transactions: one account"},
+         {"category", "C", false, "Transactions: one category"},
+         {"audit", "", false, "Transactions: include voided rows"}},
+        "Print a report: income (Income vs expense), spend (Spending by category), networth (Net worth),\n"
+        "budget (Budget vs actual), tax (Tax year) or transactions (Transactions). --csv gives the Reports\n"
+        "screen's CSV export; --json the records of the report's query."},
+       false,
+       true,
+       report_command});
+}
+
+}  // namespace hb::cli

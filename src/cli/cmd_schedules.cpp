@@ -1,0 +1,240 @@
+// add-schedule, schedules, run-due, budget, budgets.
+#include <map>
+
+#include "cli/app.h"
+#include "cli/records.h"
+#include "cli/table.h"
+#include "ledger/accounts.h"
+#include "ledger/budgets.h"
+#include "ledger/categories.h"
+#include "ledger/error.h"
+#include "ledger/import_csv.h"
+#include "ledger/payees.h"
+#include "ledger/quote.h"
+#include "ledger/schedules.h"
+#include "ledger/transactions.h"
+#include "ledger/trim.h"
+
+namespace hb::cli {
+
+namespace {
+
+void write_schedule(json::Writer& w, const ledger::Schedule& s) {
+  w.begin_object()
+      .field("id", s.id)
+      .field("frequency", s.frequency)
+      .field("next_date", s.next_date)
+      .field("last_date", s.last_date)
+      .field("from_account_id", s.from_account_id)
+      .field("to_account_id", s.to_account_id)
+      .field("amount_pence", s.amount_pence)
+      .field("payee_id", s.payee_id)
+      .field("category_id", s.category_id)
+      .field("memo", s.memo)
+      .field("enabled", s.enabled)
+      .field("active", s.active)
+      .end_object();
+}
+
+std::map<std::int64_t, std::string> account_names(ledger::Db& db) {
+  std::map<std::int64_t, std::string> names;
+  for (const auto& a : ledger::list_accounts(db, {.include_archived = true})) names[a.id] = a.name;
+  return names;
+}
+
+int add_schedule_command(Context& ctx) {
+  auto& db = ctx.db();
+  const auto& args = ctx.inv.positionals;
+  const std::string frequency = args.at(0);
+  const std::int64_t from = account_id_for(db, args.at(1));
+  const Pence amount = parse_money(args.at(2));
+  ledger::NewSchedule options;
+  if (const auto to = ctx.inv.value("to")) options.to_account_id = account_id_for(db, *to);
+  if (const auto next = ctx.inv.value("next")) {
+    // Read like the Recurring screen reads it: any of the statement date forms.
+    const std::string text = ledger::detail::trim(*next);
+    if (!text.empty()) {
+      options.next_date = ledger::parse_date(text);
+      if (!options.next_date) {
+        throw ledger::Error("Next date: could not read " + hb::quoted(text) + " — try 2026-03-31.");
+      }
+    }
+  }
+  options.category_id = category_id_for(db, ctx.inv.value("category").value_or(""));
+  if (const auto memo = ctx.inv.value("memo")) {
+    const std::string trimmed = ledger::detail::trim(*memo);
+    if (!trimmed.empty()) options.memo = trimmed;
+  }
+  // One transaction, so a schedule the ledger refuses leaves no new payee behind.
+  ledger::WriteScope write(db);
+  if (const auto payee = ctx.inv.value("payee")) options.payee_id = ledger::get_or_create_payee(db, *payee);
+  const std::int64_t id = ledger::create_schedule(db, frequency, from, amount, options);
+  write.commit();
+
+  const auto schedule = ledger::get_schedule(db, id);
+  if (!schedule) throw ledger::Error("no such schedule: " + std::to_string(id));
+  if (ctx.json()) {
+    json::Writer w(ctx.out);
+    write_schedule(w, *schedule);
+    return 0;
+  }
+  const auto names = account_names(db);
+  ctx.out << "Recurring " << schedule->frequency << ' ' << money(amount < 0 ? -amount : amount) << " from "
+          << names.at(from) << ' '
+          << (schedule->to_account_id ? "to " + names.at(*schedule->to_account_id) : std::string("out"))
+          << " scheduled (schedule #" << id << ", first due " << schedule->next_date << ").\n";
+  return 0;
+}
+
+int schedules_command(Context& ctx) {
+  auto& db = ctx.db();
+  const auto schedules = ledger::list_schedules(db, ctx.inv.flag("all"));
+  if (ctx.json()) {
+    json::Writer w(ctx.out);
+    w.begin_array();
+    for (const auto& s : schedules) write_schedule(w, s);
+    w.end_array();
+    return 0;
+  }
+  const auto names = account_names(db);
+  const auto name_of = [&](std::int64_t id) {
+    const auto it = names.find(id);
+    return it == names.end() ? std::string("?") : it->second;
+  };
+  std::vector<TableRow> rows;
+  for (const auto& s : schedules) {
+    std::string label;
+    if (s.payee_id) {
+      if (const auto p = ledger::get_payee(db, *s.payee_id)) label = p->name;
+    }
+    if (label.empty() && s.category_id) {
+      if (const auto c = ledger::get_category(db, *s.category_id)) label = c->name;
+    }
+    if (label.empty()) label = s.memo.value_or("");
+    rows.push_back({std::to_string(s.id), s.next_date, s.frequency, name_of(s.from_account_id),
+                    s.to_account_id ? name_of(*s.to_account_id) : "—", money(s.amount_pence), label,
+                    s.enabled ? "yes" : "paused"});
+  }
+  print_table(ctx.out,
+              {{"ID", true},
+               {"Next due"},
+               {"Every"},
+               {"From"},
+               {"To"},
+               {"Amount", true},
+               {"Payee / category"},
+               {"On"}},
+              rows);
+  ctx.out << schedules.size() << " schedule(s), " << ledger::due_schedules(db).size()
+          << " due today or earlier\n";
+  return 0;
+}
+
+int run_due_command(Context& ctx) {
+  auto& db = ctx.db();
+  std::string date = ledger::today();
+  if (const auto given = ctx.inv.value("date")) {
+    date = ledger::detail::trim(*given);
+    ledger::require_valid_date(date);
+  }
+  const auto due = ledger::due_schedules(db, date);
+  std::vector<std::int64_t> created;
+  if (!due.empty()) created = ledger::process_due(db, {.date = date});
+  if (ctx.json()) {
+    json::Writer w(ctx.out);
+    w.begin_object().field("date", date).key("schedules").begin_array();
+    for (const auto& s : due) w.value(s.id);
+    w.end_array().key("created").begin_array();
+    for (const auto id : created) w.value(id);
+    w.end_array().end_object();
+    return 0;
+  }
+  if (due.empty()) {
+    ctx.out << "Nothing due on or before " << date << ".\n";
+  } else {
+    ctx.out << "Created " << created.size() << " transaction(s) from " << due.size() << " due schedule(s).\n";
+  }
+  return 0;
+}
+
+int budget_command(Context& ctx) {
+  auto& db = ctx.db();
+  const auto& args = ctx.inv.positionals;
+  const auto category_id = category_id_for(db, args.at(0));
+  if (!category_id) throw ledger::Error("Pick the category to set a limit for.");
+  const Pence limit = parse_money(args.at(2));
+  const bool annual = ctx.inv.flag("annual");
+  const std::int64_t id = ledger::set_budget(db, *category_id, args.at(1), limit, {.is_annual = annual});
+  for (const auto& b : ledger::list_budgets(db)) {
+    if (b.id != id) continue;
+    if (ctx.json()) {
+      json::Writer w(ctx.out);
+      write_budget_row(w, b);
+    } else {
+      ctx.out << b.category.value_or("(category deleted)") << ": " << money(b.limit_pence) << " — "
+              << (b.is_annual ? "annual budget" : "budget") << " for " << b.period << ".\n";
+    }
+  }
+  return 0;
+}
+
+int budgets_command(Context& ctx) {
+  const auto budgets = ledger::list_budgets(ctx.db());
+  if (ctx.json()) {
+    json::Writer w(ctx.out);
+    w.begin_array();
+    for (const auto& b : budgets) write_budget_row(w, b);
+    w.end_array();
+    return 0;
+  }
+  std::vector<TableRow> rows;
+  for (const auto& b : budgets) {
+    rows.push_back({std::to_string(b.id), b.category.value_or("(category deleted)"), b.period,
+                    money(b.limit_pence), b.is_annual ? "annual" : "month"});
+  }
+  print_table(ctx.out, {{"ID", true}, {"Category"}, {"Period"}, {"Limit", true}, {"Per"}}, rows);
+  return 0;
+}
+
+}  // namespace
+
+void add_schedule_commands(std::vector<Command>& commands) {
+  commands.push_back({{"add-schedule",
+                       {"FREQUENCY", "FROM", "AMOUNT"},
+                       {{"to", "ACCOUNT", false, "make it a recurring transfer into this account"},
+                        {"next", "DATE", false, "first due date (default today)"},
+                        {"payee", "P", false, "the payee (created when new)"},
+                        {"category", "C", false, "the category"},
+                        {"memo", "M", false, "a memo (default \"Recurring\")"}},
+                       "Add a recurring schedule: FREQUENCY is weekly, monthly, quarterly or yearly; AMOUNT "
+                       "is negative for\n"
+                       "money out and positive for money in, or the positive amount a transfer moves."},
+                      true,
+                      true,
+                      add_schedule_command});
+  commands.push_back({{"schedules",
+                       {},
+                       {{"all", "", false, "include paused and inactive schedules"}},
+                       "List the recurring schedules by next due date."},
+                      false,
+                      true,
+                      schedules_command});
+  commands.push_back({{"run-due",
+                       {},
+                       {{"date", "D", false, "the run date (default today)"}},
+                       "Post every schedule due on or before the run date, all or nothing."},
+                      true,
+                      true,
+                      run_due_command});
+  commands.push_back(
+      {{"budget",
+        {"CATEGORY", "PERIOD", "AMOUNT"},
+        {{"annual", "", false, "a limit for the whole year (PERIOD is YYYY)"}},
+        "Set a spending limit for an expense category for a month (YYYY-MM) or, with --annual, a year."},
+       true,
+       true,
+       budget_command});
+  commands.push_back({{"budgets", {}, {}, "List the budgets."}, false, true, budgets_command});
+}
+
+}  // namespace hb::cli

@@ -1,0 +1,200 @@
+// add, transfer, void, register and search end to end.
+#include <gtest/gtest.h>
+
+#include "cli/cli_run.h"
+#include "support/temp_ledger.h"
+
+using hb::test::run_on;
+
+namespace {
+
+struct Ledger {
+  hb::test::TempDir dir;
+  std::string path = (dir / "hearthbook.db").string();
+
+  hb::test::CliResult run(std::vector<std::string> args) const { return run_on(path, std::move(args)); }
+  hb::cli::json::Value json(std::vector<std::string> args) const {
+    args.push_back("--json");
+    const auto r = run(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    return r.json();
+  }
+  std::int64_t balance(const std::string& account) const {
+    const auto listed = json({"accounts", "--all"});
+    for (const auto& a : listed["accounts"].as_array()) {
+      if (a["name"].as_string() == account) return a["balance_pence"].as_int();
+    }
+    ADD_FAILURE() << "no account " << account;
+    return 0;
+  }
+};
+
+}  // namespace
+
+TEST(CliTransactions, AddSignsTheAmountAsTheUserSeesItOnBothKindsOfAccount) {
+  const Ledger l;
+  const struct {
+    const char* account;
+    const char* amount;
+    std::int64_t stored;
+    std::int64_t balance_after;
+  } cases[] = {
+      {"Current Account", "-45.60", -4560, -4560},    // money out of an asset
+      {"Current Account", "£2,000", 200000, 195440},  // money in
+      {"Credit Card", "-50", 5000, 5000},             // a purchase raises what is owed
+      {"Credit Card", "20", -2000, 3000},             // a refund lowers it
+      {"credit card", "-12p", 12, 3012},              // names ignore case; pence suffix
+  };
+  for (const auto& c : cases) {
+    const auto row = l.json({"add", c.account, "2026-03-31", c.amount});
+    EXPECT_EQ(row["amount_pence"].as_int(), c.stored) << c.account << " " << c.amount;
+    EXPECT_EQ(row["date"].as_string(), "2026-03-31");
+    EXPECT_EQ(row["status"].as_string(), "normal");
+    EXPECT_TRUE(row["transfer_id"].is_null());
+    EXPECT_EQ(l.balance(c.account[0] == 'C' && c.account[1] == 'u' ? "Current Account" : "Credit Card"),
+              c.balance_after);
+  }
+  const auto text = l.run({"add", "Credit Card", "2026-04-01", "-9.99"});
+  EXPECT_EQ(text.out, "£9.99 out from Credit Card (transaction #6).\n");
+}
+
+TEST(CliTransactions, AddCreatesAPayeeOnceAndRefusesWithoutWriting) {
+  const Ledger l;
+  const auto first = l.json({"add", "Current Account", "2026-03-01", "-3", "--payee", " Corner Shop ",
+                             "--category", "groceries", "--memo", "  milk  "});
+  const auto second = l.json({"add", "Current Account", "2026-03-02", "-4", "--payee", "CORNER SHOP"});
+  EXPECT_EQ(first["payee_id"].as_int(), second["payee_id"].as_int());
+  EXPECT_FALSE(first["category_id"].is_null());
+  EXPECT_EQ(first["memo"].as_string(), "milk");
+  EXPECT_TRUE(second["memo"].is_null());
+
+  const auto reg = l.json({"register", "Current Account"});
+  EXPECT_EQ(reg["rows"][0]["payee_name"].as_string(), "Corner Shop");
+
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } refusals[] = {
+      {{"add", "Nowhere", "2026-03-01", "-1"}, "no account named 'Nowhere'"},
+      {{"add", "Current Account", "2026-02-30", "-1"}, "date must be YYYY-MM-DD, got '2026-02-30'"},
+      {{"add", "Current Account", "31/03/2026", "-1"}, "date must be YYYY-MM-DD, got '31/03/2026'"},
+      {{"add", "Current Account", "2026-03-01", "abc"}, "Amount: bad amount: 'abc'"},
+      {{"add", "Current Account", "2026-03-01", "0"}, "amount_pence must be a non-zero integer"},
+      // The category is refused after the payee was looked up: no payee is left behind.
+      {{"add", "Current Account", "2026-03-01", "-1", "--payee", "Brand New", "--category", "Nope"},
+       "no category named 'Nope'"},
+      {{"add", "Current Account", "", "-1", "--payee", "Brand New"}, "date is required (YYYY-MM-DD)"},
+  };
+  for (const auto& c : refusals) {
+    const auto r = l.run(c.args);
+    EXPECT_EQ(r.code, 1) << c.message;
+    EXPECT_EQ(r.err, c.message + "\n");
+  }
+  EXPECT_EQ(l.json({"register", "Current Account", "--all"})["rows"].size(), 2u);
+  EXPECT_EQ(l.json({"search", "Brand New"}).size(), 0u);
+  const auto searched = l.json({"search", "corner"});
+  EXPECT_EQ(searched.size(), 2u);
+}
+
+TEST(CliTransactions, TransferUsesTheTransfersScreenRulesAndDefaultMemos) {
+  const Ledger l;
+  const auto pair = l.json({"transfer", "Current Account", "Credit Card", "2026-03-28", "250"});
+  const auto& legs = pair["legs"];
+  ASSERT_EQ(legs.size(), 2u);
+  // Paying a card reads negative on both legs; both name the canonical leg.
+  EXPECT_EQ(legs[0]["amount_pence"].as_int(), -25000);
+  EXPECT_EQ(legs[1]["amount_pence"].as_int(), -25000);
+  EXPECT_EQ(legs[0]["memo"].as_string(), "Transfer to Credit Card");
+  EXPECT_EQ(legs[1]["memo"].as_string(), "Transfer from Current Account");
+  EXPECT_EQ(legs[0]["transfer_id"].as_int(), legs[0]["id"].as_int());
+  EXPECT_EQ(legs[1]["transfer_id"].as_int(), legs[0]["id"].as_int());
+  EXPECT_EQ(pair["transfer_id"].as_int(), legs[0]["id"].as_int());
+
+  const auto typed =
+      l.json({"transfer", "Current Account", "Savings Account", "2026-03-29", "10", "--memo", "pot"});
+  EXPECT_EQ(typed["legs"][0]["memo"].as_string(), "pot");
+  EXPECT_EQ(typed["legs"][1]["memo"].as_string(), "pot");
+  EXPECT_EQ(typed["legs"][1]["amount_pence"].as_int(), 1000);
+
+  const auto text = l.run({"transfer", "Current Account", "Savings Account", "2026-03-30", "£1,000"});
+  EXPECT_EQ(
+      text.out,
+      "Transferred £1,000.00 from Current Account to Savings Account — mirror written as transaction #6 "
+      "(legs #5/#6).\n");
+
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } refusals[] = {
+      {{"transfer", "Current Account", "Current Account", "2026-03-01", "5"},
+       "A transfer needs two different accounts."},
+      {{"transfer", "Current Account", "", "2026-03-01", "5"}, "Choose both a 'From' and a 'To' account."},
+      {{"transfer", "Current Account", "Savings Account", "2026-03-01", "0"},
+       "The amount must be more than zero."},
+      {{"transfer", "Current Account", "Savings Account", "2026-03-01", "-5"},
+       "The amount must be more than zero."},
+      {{"transfer", "Current Account", "Savings Account", "2026-03-01", "x"}, "Amount: bad amount: 'x'"},
+      {{"transfer", "Current Account", "Savings Account", "1/3/2026", "5"},
+       "date must be YYYY-MM-DD, got '1/3/2026'"},
+      {{"transfer", "Current Account", "Nowhere", "2026-03-01", "5"}, "no account named 'Nowhere'"},
+  };
+  for (const auto& c : refusals) {
+    const auto r = l.run(c.args);
+    EXPECT_EQ(r.code, 1) << c.message;
+    EXPECT_EQ(r.err, c.message + "\n");
+  }
+  EXPECT_EQ(l.balance("Savings Account"), 101000);
+}
+
+TEST(CliTransactions, VoidTakesTheTransferPartnerAndIsAllOrNothing) {
+  const Ledger l;
+  const auto a = l.json({"add", "Current Account", "2026-03-01", "-1"})["id"].as_int();
+  const auto b = l.json({"add", "Current Account", "2026-03-02", "-2"})["id"].as_int();
+  const auto pair = l.json({"transfer", "Current Account", "Savings Account", "2026-03-03", "5"});
+  const auto mirror = pair["legs"][1]["id"].as_int();
+
+  // An unknown id among several leaves every row as it was.
+  const auto refused = l.run({"void", std::to_string(a), "999"});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.err, "no such transaction id=999\n");
+  EXPECT_EQ(l.balance("Current Account"), -800);
+
+  EXPECT_EQ(l.run({"void", "x"}).code, 2);
+  EXPECT_EQ(l.run({"void"}).code, 2);
+
+  const auto voided = l.json({"void", std::to_string(a), std::to_string(b), std::to_string(mirror)});
+  EXPECT_EQ(voided["voided"].as_int(), 4);  // the mirror brought its canonical leg
+  EXPECT_EQ(l.balance("Current Account"), 0);
+  EXPECT_EQ(l.balance("Savings Account"), 0);
+  EXPECT_EQ(l.run({"void", std::to_string(a)}).out, "Voided 1 transaction(s).\n");
+}
+
+TEST(CliTransactions, RegisterIsNewestFirstWithRunningBalancesAndFilters) {
+  const Ledger l;
+  ASSERT_EQ(l.run({"add-account", "Pot", "--opening", "100"}).code, 0);
+  const auto in = l.json({"add", "Pot", "2026-03-01", "5"})["id"].as_int();
+  const auto gone = l.json({"add", "Pot", "2026-03-02", "-2"})["id"].as_int();
+  const auto out = l.json({"add", "Pot", "2026-03-02", "-3"})["id"].as_int();
+  ASSERT_EQ(l.run({"void", std::to_string(gone)}).code, 0);
+
+  const auto all = l.json({"register", "Pot", "--all"});
+  ASSERT_EQ(all["rows"].size(), 3u);
+  EXPECT_EQ(all["rows"][0]["id"].as_int(), out);
+  EXPECT_EQ(all["rows"][0]["running_balance_pence"].as_int(), 10200);
+  EXPECT_EQ(all["rows"][1]["status"].as_string(), "void");
+  EXPECT_EQ(all["rows"][1]["running_balance_pence"].as_int(), 10500);
+  EXPECT_EQ(all["rows"][2]["id"].as_int(), in);
+  EXPECT_EQ(all["rows"][2]["running_balance_pence"].as_int(), 10500);
+  EXPECT_EQ(all["account"]["balance_pence"].as_int(), 10200);
+
+  // Void rows are hidden by default; hiding changes no balance.
+  const auto shown = l.json({"register", "pot"});
+  ASSERT_EQ(shown["rows"].size(), 2u);
+  EXPECT_EQ(shown["rows"][0]["running_balance_pence"].as_int(), 10200);
+  EXPECT_EQ(l.json({"register", "Pot", "--unreconciled"})["rows"].size(), 2u);
+
+  const auto table = l.run({"register", "Pot", "--all"});
+  EXPECT_NE(table.out.find("void"), std::string::npos);
+  EXPECT_NE(table.out.find("£102.00"), std::string::npos);
+  EXPECT_NE(table.out.find("3 row(s)"), std::string::npos);
+}
