@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -232,7 +233,10 @@ void Window::Impl::build(Layout& layout) {
                                   ", which is no input");
   }
   if (!options.resizable) column->setSizeConstraint(QLayout::SetFixedSize);
-  host->adjustSize();
+  // The natural size, unclamped: adjustSize() would cap a window at two thirds
+  // of the screen, and fitting a window on the screen is the caller's rule.
+  column->activate();
+  host->resize(host->sizeHint());
   if (options.show) host->show();
   focus_first_input();
 }
@@ -333,8 +337,16 @@ QWidget* Window::Impl::make_widget(Element& e, QWidget* parent, Realised& r) {
       if (e.height > 1) {
         label->setWordWrap(true);
         label->setMinimumHeight(line_height(label->font()) * e.height);
+        size_in_chars(label, e, 4);
+      } else {
+        // A label column keeps its width in characters, but a longer label
+        // widens rather than being cut off.
+        Element fitted = e;
+        const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text()) + 4;
+        const int chars = (needed + char_width(label->font()) - 1) / char_width(label->font());
+        fitted.width = e.width > 0 ? std::max(e.width, chars) : 0;
+        size_in_chars(label, fitted, 4);
       }
-      size_in_chars(label, e, 4);
       return label;
     }
     case Kind::Button:

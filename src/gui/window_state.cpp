@@ -367,7 +367,7 @@ bool Window::save_png(const std::string& path) const {
   if (!host->isVisible()) {
     host->ensurePolished();
     if (host->layout()) host->layout()->activate();
-    host->adjustSize();
+    host->resize(host->sizeHint());
   }
   QPixmap image = host->grab();
   return !image.isNull() && image.save(qs(path), "PNG");

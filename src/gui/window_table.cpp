@@ -81,11 +81,16 @@ QWidget* Window::Impl::make_table(Element& e, QWidget* parent, detail::Realised&
   heading->setSectionsClickable(false);
   heading->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   if (!spec.heading.text.empty() || !spec.heading.background.empty()) {
-    QString css = QStringLiteral("QHeaderView::section { border: none; padding: 2px 4px;");
-    if (!spec.heading.background.empty())
-      css += QStringLiteral(" background-color: %1;").arg(detail::qs(spec.heading.background));
-    if (!spec.heading.text.empty()) css += QStringLiteral(" color: %1;").arg(detail::qs(spec.heading.text));
-    heading->setStyleSheet(css + QStringLiteral(" }"));
+    // The whole heading strip takes the colour, past the last column too.
+    QString colours;
+    if (!spec.heading.background.empty()) {
+      colours += QStringLiteral(" background-color: %1;").arg(detail::qs(spec.heading.background));
+    }
+    if (!spec.heading.text.empty())
+      colours += QStringLiteral(" color: %1;").arg(detail::qs(spec.heading.text));
+    heading->setStyleSheet(QStringLiteral("QHeaderView {%1 border: none; }"
+                                          "QHeaderView::section {%1 border: none; padding: 2px 4px; }")
+                               .arg(colours));
   }
 
   const int char_px = detail::char_width(view->font());

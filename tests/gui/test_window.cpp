@@ -292,6 +292,25 @@ TEST(Window, SizesInCharactersFollowTheFont) {
   EXPECT_GE(small, 20 * per_char);
 }
 
+TEST(Window, LabelLongerThanItsWidthWidensInsteadOfBeingCut) {
+  Window w(
+      {{Text("To account", {.key = "-LONG-", .width = 3}), Text("Date", {.key = "-SHORT-", .width = 8})}});
+  QWidget* label = w.element_widget("-LONG-");
+  EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance("To account"));
+  QWidget* date = w.element_widget("-SHORT-");
+  EXPECT_GE(date->width(), 8 * QFontMetrics(date->font()).horizontalAdvance('0'))
+      << "short labels keep the column";
+}
+
+TEST(Window, OpensAtItsNaturalSizeEvenWhenLargerThanMostOfTheScreen) {
+  // The offscreen screen is 800 x 600; the toolkit's own sizing would cap the
+  // window at two thirds of it.
+  Window w({{Column({{Text("wide")}}, {.pixel_width = 700, .pixel_height = 500})}});
+  ASSERT_TRUE(w.screen_size().has_value());
+  EXPECT_GE(w.natural_size().width, 700);
+  EXPECT_EQ(w.size(), w.natural_size());
+}
+
 TEST(Window, SavePngRendersTheWindowAtItsNaturalSize) {
   QTemporaryDir dir;
   const std::string path = (dir.path() + "/form.png").toStdString();
