@@ -1,0 +1,90 @@
+// The global theme, the product icon and whether the toolkit can start.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QIcon>
+#include <QPalette>
+#include <QWidget>
+#include <map>
+
+#include "gui/qt_util.h"
+#include "gui/theme.h"
+#include "gui/toolkit.h"
+#include "gui/window.h"
+#include "support/qt_app.h"
+
+namespace hb::gui {
+namespace {
+
+TEST(Theme, AppliesColoursAndFontToTheApplication) {
+  Theme theme{.background = "#F5F7F5",
+              .text = "#10231C",
+              .input_background = "#FFFFFF",
+              .input_text = "#10231C",
+              .button = {"#10231C", "#E7F2EC"},
+              .progress = {"#17A673", "#E7F2EC"},
+              .font = sans(10)};
+  apply_theme(theme);
+  const QPalette palette = QApplication::palette();
+  EXPECT_EQ(palette.color(QPalette::Window), QColor("#F5F7F5"));
+  EXPECT_EQ(palette.color(QPalette::WindowText), QColor("#10231C"));
+  EXPECT_EQ(palette.color(QPalette::Base), QColor("#FFFFFF"));
+  EXPECT_EQ(palette.color(QPalette::Button), QColor("#E7F2EC"));
+  EXPECT_EQ(QApplication::palette("QProgressBar").color(QPalette::Highlight), QColor("#17A673"));
+  EXPECT_EQ(QApplication::font().pointSize(), 10);
+  EXPECT_EQ(current_theme().button.background, "#E7F2EC");
+
+  // A window without colours of its own takes the theme's background.
+  Window w({{Text("x")}}, {.show = false});
+  EXPECT_EQ(w.widget()->palette().color(QPalette::Window), QColor("#F5F7F5"));
+}
+
+TEST(Theme, ProductIconIsEmbeddedAndBecomesTheDefault) {
+  QIcon icon = app_icon();
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_EQ(icon.availableSizes().value(0), QSize(128, 128));
+  set_default_icon();
+  EXPECT_FALSE(QApplication::windowIcon().isNull());
+}
+
+TEST(Theme, FamiliesMapOntoInstalledFaces) {
+  QFont mono_font = detail::to_qfont(mono(11), QApplication::font());
+  EXPECT_TRUE(QFontInfo(mono_font).fixedPitch()) << QFontInfo(mono_font).family().toStdString();
+  QFont sans_font = detail::to_qfont(sans(10, FontStyle::BoldItalic), QApplication::font());
+  EXPECT_FALSE(QFontInfo(sans_font).fixedPitch());
+  EXPECT_TRUE(sans_font.bold());
+  EXPECT_TRUE(sans_font.italic());
+  EXPECT_EQ(sans_font.pointSize(), 10);
+}
+
+TEST(Toolkit, NeedsADisplayOrAnExplicitPlatform) {
+  using Env = std::map<std::string, std::string>;
+  struct Case {
+    bool needs_display;
+    Env env;
+    bool available;
+  };
+  const Case cases[] = {
+      {true, {}, false},
+      {true, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, false},
+      {true, {{"DISPLAY", ":0"}}, true},
+      {true, {{"WAYLAND_DISPLAY", "wayland-0"}}, true},
+      {true, {{"QT_QPA_PLATFORM", "offscreen"}}, true},
+      {false, {}, true},
+  };
+  for (const Case& c : cases) {
+    auto reason = toolkit_unavailable_reason_for(c.needs_display, [&](const std::string& name) {
+      auto it = c.env.find(name);
+      return it == c.env.end() ? std::nullopt : std::optional<std::string>(it->second);
+    });
+    EXPECT_EQ(!reason.has_value(), c.available);
+    if (reason) {
+      EXPECT_NE(reason->find("DISPLAY"), std::string::npos);
+    }
+  }
+  EXPECT_FALSE(toolkit_install_command().empty());
+}
+
+}  // namespace
+}  // namespace hb::gui
