@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -44,8 +45,26 @@ Fingerprint _fingerprint(std::int64_t account_id, std::string date, Pence pence,
   return {account_id, std::move(date), pence, _norm(memo), _norm(payee_name.empty() ? memo : payee_name)};
 }
 
-// Every row of the account that counts (void rows do not), whatever wrote it.
-FingerprintHashSet _existing_fingerprints(Db& db, std::int64_t account_id) {
+// Amounts in a plan are signed as a statement signs them: plus is money in.
+// A liability account stores its rows in the debt frame (money spent on a
+// card raises what is owed), so its stored amounts are the negation.
+Pence to_stored(Pence pence, bool is_liability) { return is_liability ? -pence : pence; }
+
+Pence to_statement_sign(Pence stored, bool is_liability) {
+  // The one stored value with no negation cannot match any statement row.
+  if (!is_liability || stored == std::numeric_limits<Pence>::min()) return stored;
+  return -stored;
+}
+
+bool account_is_liability(Db& db, std::int64_t account_id) {
+  SQLite::Statement st(db, "SELECT is_liability FROM accounts WHERE id = ?");
+  st.bind(1, account_id);
+  return st.executeStep() && st.getColumn("is_liability").getInt() != 0;
+}
+
+// Every row of the account that counts (void rows do not), whatever wrote it,
+// with its amount signed the way a statement signs it.
+FingerprintHashSet _existing_fingerprints(Db& db, std::int64_t account_id, bool is_liability) {
   SQLite::Statement st(
       db,
       "SELECT t.date, t.amount_pence, t.memo, p.name AS payee_name FROM transactions t "
@@ -55,7 +74,8 @@ FingerprintHashSet _existing_fingerprints(Db& db, std::int64_t account_id) {
   while (st.executeStep()) {
     std::string date = st.getColumn("date").getString();
     if (!dates::is_iso_date(date)) date = "0001-01-01";
-    set.insert(_fingerprint(account_id, std::move(date), st.getColumn("amount_pence").getInt64(),
+    set.insert(_fingerprint(account_id, std::move(date),
+                            to_statement_sign(st.getColumn("amount_pence").getInt64(), is_liability),
                             st.getColumn("memo").getString(), st.getColumn("payee_name").getString()));
   }
   return set;
@@ -162,7 +182,8 @@ std::string_view status_name(PlanStatus status) {
 
 Plan plan_rows(Db& db, std::int64_t account_id, std::string_view text, const PlanOptions& options) {
   ParsedStatement parsed = read_rows(text, options.flip_signs);
-  const FingerprintHashSet existing = _existing_fingerprints(db, account_id);
+  const FingerprintHashSet existing =
+      _existing_fingerprints(db, account_id, account_is_liability(db, account_id));
   const Lookups lookups = load_lookups(db, options.use_rules);
   FingerprintHashSet seen;
 
@@ -241,6 +262,8 @@ ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
   if (plan.mapping.empty()) throw Error("no recognisable columns in the CSV header");
   if (!account_exists(db, account_id)) throw Error("no account with id " + std::to_string(account_id));
 
+  const bool is_liability = account_is_liability(db, account_id);
+
   ImportResult result;
   result.lines = static_cast<std::int64_t>(plan.entries.size());
   result.mapping = plan.mapping;
@@ -304,7 +327,7 @@ ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
     }
     // Categories are resolved for new rows only; a duplicate let through has none.
     const std::optional<std::int64_t> category = allowed ? std::nullopt : entry.category_id;
-    (void)add_transaction(db, account_id, *entry.date, *entry.pence,
+    (void)add_transaction(db, account_id, *entry.date, to_stored(*entry.pence, is_liability),
                           {.payee_id = payee_for(entry.payee_name),
                            .category_id = category,
                            .memo = entry.memo.empty() ? std::nullopt : std::optional<std::string>(entry.memo),

@@ -23,8 +23,8 @@ namespace hb::ledger {
 // not part of it, so recategorising a row never makes it look new.
 struct Fingerprint {
   std::int64_t account_id = 0;
-  std::string date = {};  // YYYY-MM-DD
-  Pence pence = 0;
+  std::string date = {};   // YYYY-MM-DD
+  Pence pence = 0;         // signed as the statement signs it: plus is money in
   std::string memo = {};   // normalised
   std::string payee = {};  // the payee's name normalised, or the memo when there is no payee
 
@@ -138,7 +138,10 @@ struct ImportRecord {
                                      const PreviewOptions& options = {});
 
 // Plans afresh and writes the import record, the new payees and the rows in
-// one database transaction: all of it or none of it.
+// one database transaction: all of it or none of it. Statement amounts are
+// plus for money in; on a liability account each is stored negated, in the
+// debt frame, exactly as a row typed into the transaction dialog.
+// Fingerprints compare amounts signed the statement's way.
 ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
                         const ImportOptions& options = {});
 

@@ -340,3 +340,28 @@ TEST(ImportCsv, TheShippedExampleImportsCleanly) {
   EXPECT_EQ(preview.samples[0].amount, "£2,450.00");
   EXPECT_EQ(preview.samples[1].amount, "-£68.40");
 }
+
+// A card statement says money out for a purchase; on the card, whose rows are
+// stored in the debt frame, that purchase raises what is owed, exactly as the
+// same purchase typed into the transaction dialog, which it also matches.
+TEST(ImportCsv, ImportsIntoALiabilityInItsDebtFrame) {
+  hb::test::FixtureLedger l;
+  // A £19.99 purchase typed by hand: stored +1999, the debt goes up.
+  (void)hb::ledger::add_transaction(*l, l.card, "2026-03-02", 1999, {.payee_id = l.tesco, .memo = "Tesco"});
+  const std::string text =
+      "Date,Description,Money Out,Money In\n"
+      "01/03/2026,AMAZON MARKETPLACE,45.00,\n"
+      "02/03/2026,TESCO,19.99,\n"
+      "05/03/2026,PAYMENT RECEIVED THANK YOU,,100.00\n";
+  const auto preview = preview_import(*l, l.card, text);
+  EXPECT_EQ(preview.inserted, 2);
+  EXPECT_EQ(preview.duplicate, 1);
+  EXPECT_EQ(preview.samples[0].amount, "-£45.00");  // as the statement shows it
+
+  (void)import_csv(*l, l.card, text);
+  const auto rows = rows_of(l, l.card);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1].pence, 4500);
+  EXPECT_EQ(rows[2].pence, -10000);
+  EXPECT_EQ(import_csv(*l, l.card, text).duplicate, 3);
+}
