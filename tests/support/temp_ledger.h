@@ -46,6 +46,8 @@ struct TempLedger {
 
   explicit TempLedger(bool seed = true) {
     db = ledger::connect(path);
+    // Test ledgers need no durability; skipping the disk syncs makes setup fast.
+    db->exec("PRAGMA synchronous = OFF");
     ledger::migrate(*db, source_migrations());
     if (seed) ledger::seed_defaults(*db);
   }
