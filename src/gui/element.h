@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -176,6 +177,17 @@ struct Element {
 // input `target_key`. It raises its own key only with opts.events on.
 [[nodiscard]] Element FileBrowse(std::string text, std::string key, std::string target_key,
                                  std::vector<FileType> types, ColourPair colours = {}, Opts opts = {});
+
+// A row made by moving its elements in. Braced lists ({...}) copy every
+// element they hold, a large table's rows included; building a long table's
+// row with row_of and pushing it into the layout copies nothing.
+template <typename... E>
+[[nodiscard]] Row row_of(E&&... elements) {
+  Row row;
+  row.reserve(sizeof...(elements));
+  (row.push_back(std::forward<E>(elements)), ...);
+  return row;
+}
 
 // ---- reading layouts --------------------------------------------------------------
 

@@ -378,6 +378,7 @@ QWidget* Window::Impl::make_widget(Element& e, QWidget* parent, Realised& r) {
       auto* edit = new QLineEdit(parent);
       font_up(edit);
       edit->setText(qs(e.text));
+      edit->setAlignment(alignment(e.justify));
       edit->setStyleSheet(detail::input_style(r));
       size_in_chars(edit, e, 10 + 2 * std::max(e.border, 0));
       watch_keys(edit, key);

@@ -110,7 +110,10 @@ TEST(Window, TableHidesColumnsAndShowsItsHeightInRows) {
 }
 
 TEST(Window, TwentyThousandRowTableBuildsAndSelects) {
-  Window w({{Table("-REG-", {.headings = {"ID", "Date"}, .rows = numbered_rows(20000)}, {.height = 18})}});
+  Layout layout;
+  layout.push_back(
+      row_of(Table("-REG-", {.headings = {"ID", "Date"}, .rows = numbered_rows(20000)}, {.height = 18})));
+  Window w(std::move(layout));
   EXPECT_EQ(w.row_count("-REG-"), 20000u);
   w.update("-REG-", {.selected = Rows{19999}});
   EXPECT_EQ(value_rows(w.values(), "-REG-"), (Rows{19999}));
@@ -170,6 +173,9 @@ TEST(Window, ScriptedActionsRaiseTheEventsAUserWould) {
       {"Return in a bound input", {act::enter("-SEARCH-")}, "-SEARCH-"},
       {"Return elsewhere saves", {act::enter("-MEMO-")}, "-SAVE-"},
       {"Return on a focused button presses it", {act::enter("-CANCEL-")}, "-CANCEL-"},
+      {"Return in an editable drop-down saves",
+       {act::set("-PAYEE-", "Tes"), act::enter("-PAYEE-")},
+       "-SAVE-"},
       {"Escape in a modal window", {act::escape()}, closed},
       {"close box", {act::close()}, closed},
   };
@@ -177,7 +183,7 @@ TEST(Window, ScriptedActionsRaiseTheEventsAUserWould) {
     Window w({{Check("Live", "-LIVE-", false, {.events = true}), Check("Quiet", "-QUIET-")},
               {Input("-STATEMENT-", "", {.events = true}), Input("-MEMO-"),
                Input("-SEARCH-", "", {.bind_return_key = true})},
-              {Combo("-PICK-", {"a", "b"}, "a", {.events = true})},
+              {Combo("-PICK-", {"a", "b"}, "a", {.events = true}), EditableCombo("-PAYEE-", {"Tesco"})},
               {Button("Save", "-SAVE-"), Button("Cancel", "-CANCEL-")}},
              {.title = "Dialog", .modal = true, .return_key = "-SAVE-"});
     Script script;
@@ -275,10 +281,22 @@ TEST(Window, DialogOpenedFromAHandlerReadsTheSameScript) {
   EXPECT_EQ(script.reads(), (std::vector<std::string>{"Main", "Add", "Main"}));
 }
 
-TEST(Window, KeyboardFocusStartsOnTheFirstUsableInput) {
+TEST(Window, KeyboardFocusStartsOnTheFirstUsableInputAndTabFollowsTheRows) {
   Window w({{Text("Name"), Button("Help", "-HELP-")},
-            {Input("-FIRST-", "", {.disabled = true}), Input("-SECOND-"), Input("-THIRD-")}});
+            {Input("-FIRST-", "", {.disabled = true}), Input("-SECOND-"),
+             Column({{Input("-IN-COLUMN-")}, {Check("Tick", "-TICK-")}})},
+            {Input("-THIRD-", "", {.pad = pad(4)}), Button("Save", "-SAVE-")}});
   EXPECT_EQ(w.focused_key(), "-SECOND-");
+
+  std::vector<std::string> order;
+  QWidget* start = w.element_widget("-HELP-");
+  for (QWidget* next = start->nextInFocusChain(); next != start; next = next->nextInFocusChain()) {
+    if ((next->focusPolicy() & Qt::TabFocus) && !next->objectName().isEmpty()) {
+      order.push_back(next->objectName().toStdString());
+    }
+  }
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"-FIRST-", "-SECOND-", "-IN-COLUMN-", "-TICK-", "-THIRD-", "-SAVE-"}));
 }
 
 TEST(Window, SizesInCharactersFollowTheFont) {
