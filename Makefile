@@ -31,8 +31,13 @@ test-asan: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -R '^ledger_'
 
+# The benchmark suite: each case of the ledger core against its floor on
+# generated ledgers of 10k, 100k and 1M transactions (made once, cached in
+# $(BUILD)/bench-data), then the results table, also written to
+# $(BUILD)/bench-results.md. BENCH_ARGS passes options, for example
+# BENCH_ARGS="--hb-sizes=100k --hb-no-memory --benchmark_filter=hb/".
 bench: build
-	@./$(BUILD)/hearthbook-bench
+	@./$(BUILD)/hearthbook-bench $(BENCH_ARGS)
 
 format:
 	@clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h')

@@ -1,5 +1,6 @@
 // The one entry point of the benchmark program; each bench_*.cpp file only
-// registers its benchmarks.
-#include <benchmark/benchmark.h>
+// registers its benchmarks. The driver runs them all, together with the
+// suite's case-against-floor pairs, and prints the results table.
+#include "driver.h"
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return hb::bench::run_suite(argc, argv); }

@@ -1,0 +1,53 @@
+#pragma once
+// The benchmark cases: each operation of the ledger core paired with its
+// floor, the raw SQL statement (or the smallest loop over one query) that
+// computes the same figure on the same file. Both run in the same process
+// and the same run, so their ratio says how much the core adds.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data.h"
+#include "ledger/db.h"
+
+namespace hb::bench {
+
+// What a case runs against: one cached ledger, its statement, and a
+// connection kept open across iterations (as the desktop program keeps one).
+struct Env {
+  Size size;
+  DataSet data;
+  std::unique_ptr<ledger::Db> db;
+  std::string statement_text;
+  std::int64_t current_account = 0;  // the statement's account
+  std::int64_t largest_account = 0;  // the account with the most rows
+  std::string budget_period;         // the ledger's last month
+  std::filesystem::path scratch;     // for files a case writes
+};
+
+// Opened once per size and kept for the whole process.
+[[nodiscard]] Env& env_for(const Size& size);
+
+struct Case {
+  std::string name;
+  std::string target;               // as printed in the table
+  std::optional<double> max_ratio;  // pass when case / floor is at most this
+  std::function<void(Env&)> run;    // one iteration of the core operation
+  std::function<void(Env&)> floor;  // one iteration of its floor
+  // Untimed work around each iteration of either (write cases only).
+  std::function<void(Env&)> before;
+  std::function<void(Env&)> after;
+  // Run once before timing: an empty answer when the case and the floor
+  // agree on the figure, else what differs.
+  std::function<std::string(Env&)> check;
+};
+
+[[nodiscard]] std::vector<Case> read_cases();
+[[nodiscard]] std::vector<Case> write_cases();
+[[nodiscard]] std::vector<Case> all_cases();
+
+}  // namespace hb::bench
