@@ -1,11 +1,15 @@
 #include "data.h"
 
+#include <SQLiteCpp/Statement.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
 
 #include "generate.h"
+#include "ledger/open_ledger.h"
+#include "ledger/transfers.h"
 
 namespace hb::bench {
 namespace fs = std::filesystem;
@@ -30,6 +34,32 @@ fs::path data_dir() {
   return dir;
 }
 
+namespace {
+
+// The generator writes with its own SQL, so its output is held to the
+// ledger's own rules before anything is measured on it: the file opens the
+// way the program opens it (integrity check included), every transfer pair
+// nets to zero in the held frame, and every split sums to its row.
+void verify(const fs::path& path) {
+  auto opened = ledger::open_ledger(path);
+  auto& db = *opened.db;
+  SQLite::Statement pairs(db, "SELECT DISTINCT transfer_id FROM transactions WHERE transfer_id IS NOT NULL");
+  while (pairs.executeStep()) {
+    const std::int64_t id = pairs.getColumn(0).getInt64();
+    if (!ledger::transfer_net_zero(db, id)) {
+      throw std::runtime_error("generated transfer " + std::to_string(id) + " does not net to zero");
+    }
+  }
+  const std::int64_t unbalanced = db.execAndGet(
+                                        "SELECT COUNT(*) FROM (SELECT t.id FROM transactions t JOIN "
+                                        "tx_splits s ON s.transaction_id = t.id "
+                                        "GROUP BY t.id HAVING SUM(s.amount_pence) <> MAX(t.amount_pence))")
+                                      .getInt64();
+  if (unbalanced != 0) throw std::runtime_error("generated splits do not sum to their rows");
+}
+
+}  // namespace
+
 DataSet ensure_data(const Size& size) {
   const std::string stem = "v" + std::to_string(GENERATOR_VERSION) + "-" + size.name;
   DataSet data{data_dir() / ("ledger-" + stem + ".db"), data_dir() / ("statement-" + stem + ".csv")};
@@ -41,6 +71,7 @@ DataSet ensure_data(const Size& size) {
   std::fprintf(stderr, "generating the %s benchmark ledger (once; cached in %s)...\n", size.name.c_str(),
                data_dir().c_str());
   const GenerateResult r = generate_ledger(data.ledger, {.transactions = size.transactions});
+  verify(data.ledger);
   generate_statement(data.ledger, data.statement, 10'000);
   std::ofstream(done) << r.transactions << " transactions\n";
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -110,6 +110,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
   Context ctx(inv, out, err);
   try {
+    if (inv.csv && inv.command != "report") throw UsageError("--csv is for the report command only");
     if (command->opens_ledger) {
       (void)ctx.db();
       if (command->mutating) pre_action(ctx);

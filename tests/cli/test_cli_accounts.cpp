@@ -46,7 +46,8 @@ TEST(CliAccounts, AddsAccountsAndListsBalancesInBothFrames) {
   ASSERT_EQ(card.code, 0) << card.err;
   EXPECT_NE(card.out.find("Gold Card"), std::string::npos);
 
-  listed = run_on(ledger, {"accounts", "--json"});
+  // Global options may also come last.
+  listed = run_cli({"accounts", "--json", "--ledger", ledger});
   const auto doc = listed.json();
   const auto* gold = find_by_name(doc["accounts"], "Gold Card");
   ASSERT_NE(gold, nullptr);
@@ -99,6 +100,7 @@ TEST(CliAccounts, UsageErrorsExitTwoWithTheUsage) {
       {"add-account", "X", "--kind"},           // option without its value
       {"add-account", "X", "--liability=yes"},  // a flag takes no value
       {"accounts", "--json", "--csv"},          // two output forms
+      {"accounts", "--csv"},                    // CSV is a report's export only
       {"add-account", "X", "-k"},               // short options do not exist
   };
   for (const auto& args : cases) {
