@@ -294,12 +294,24 @@ int run_suite(int argc, char** argv) {
   char date[32];
   std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", std::localtime(&now));
 
-  for (const auto& s : o.sizes) (void)ensure_data(size_named(s));
-  if (o.memory) (void)ensure_data(size_named(o.memory_size));
+  bool listing = false;
+  for (int i = 1; i < argc; ++i) {
+    listing = listing || std::string(argv[i]).rfind("--benchmark_list_tests", 0) == 0;
+  }
+  // Generated up front, so the generator's messages come before the results.
+  if (!listing) {
+    for (const auto& s : o.sizes) (void)ensure_data(size_named(s));
+    if (o.memory) (void)ensure_data(size_named(o.memory_size));
+  }
   register_cases(o);
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (listing) {
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+  }
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();

@@ -173,4 +173,10 @@ std::string read_statement(const fs::path& path) {
 
 std::string money(Pence pence) { return pence_to_str(pence, true); }
 
+std::string magnitude(Pence pence) {
+  std::string text = money(pence);
+  if (!text.empty() && text.front() == '-') text.erase(0, 1);
+  return text;
+}
+
 }  // namespace hb::cli

@@ -96,5 +96,7 @@ void add_backup_commands(std::vector<Command>& commands);
 
 // Money text with the pound sign, as every screen shows it.
 [[nodiscard]] std::string money(Pence pence);
+// The same without its sign (safe for the most negative amount).
+[[nodiscard]] std::string magnitude(Pence pence);
 
 }  // namespace hb::cli

@@ -79,8 +79,8 @@ int add_schedule_command(Context& ctx) {
     return 0;
   }
   const auto names = account_names(db);
-  ctx.out << "Recurring " << schedule->frequency << ' ' << money(amount < 0 ? -amount : amount) << " from "
-          << names.at(from) << ' '
+  ctx.out << "Recurring " << schedule->frequency << ' ' << magnitude(amount) << " from " << names.at(from)
+          << ' '
           << (schedule->to_account_id ? "to " + names.at(*schedule->to_account_id) : std::string("out"))
           << " scheduled (schedule #" << id << ", first due " << schedule->next_date << ").\n";
   return 0;

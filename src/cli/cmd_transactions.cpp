@@ -1,5 +1,6 @@
 // add, transfer, void, register, search.
 #include <algorithm>
+#include <limits>
 
 #include "cli/app.h"
 #include "cli/records.h"
@@ -7,6 +8,7 @@
 #include "ledger/accounts.h"
 #include "ledger/error.h"
 #include "ledger/import_csv.h"
+#include "ledger/quote.h"
 #include "ledger/reports.h"
 #include "ledger/transactions.h"
 #include "ledger/transfers.h"
@@ -36,6 +38,11 @@ int add_command(Context& ctx) {
   // for money in. That is the held frame, which on a liability account is the
   // debt frame negated; the same conversion takes it back to the stored frame.
   const Pence held = parse_money(args.at(2));
+  // The one amount whose negation does not fit in 64 bits cannot be stored
+  // on a liability account.
+  if (account.is_liability && held == std::numeric_limits<Pence>::min()) {
+    throw ledger::Error("Amount: bad amount: " + hb::quoted(args.at(2)));
+  }
   const Pence stored = ledger::_uniform_value(held, account.is_liability);
 
   // One transaction for the whole command, so a refusal after the payee was
@@ -56,7 +63,7 @@ int add_command(Context& ctx) {
     write_transaction(w, row);
     return 0;
   }
-  ctx.out << money(held < 0 ? -held : held) << ' ' << (held > 0 ? "in" : "out") << " from " << account.name
+  ctx.out << magnitude(held) << ' ' << (held > 0 ? "in" : "out") << " from " << account.name
           << " (transaction #" << id << ").\n";
   return 0;
 }

@@ -80,6 +80,9 @@ TEST(CliTransactions, AddCreatesAPayeeOnceAndRefusesWithoutWriting) {
       {{"add", "Current Account", "31/03/2026", "-1"}, "date must be YYYY-MM-DD, got '31/03/2026'"},
       {{"add", "Current Account", "2026-03-01", "abc"}, "Amount: bad amount: 'abc'"},
       {{"add", "Current Account", "2026-03-01", "0"}, "amount_pence must be a non-zero integer"},
+      // Money out of this size would not fit once turned into the card's debt frame.
+      {{"add", "Credit Card", "2026-03-01", "-92233720368547758.08"},
+       "Amount: bad amount: '-92233720368547758.08'"},
       // The category is refused after the payee was looked up: no payee is left behind.
       {{"add", "Current Account", "2026-03-01", "-1", "--payee", "Brand New", "--category", "Nope"},
        "no category named 'Nope'"},
