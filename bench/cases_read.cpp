@@ -135,24 +135,30 @@ struct RowFloor {
   Pence running;
 };
 
+// One query in date order, the running balance summed in the loop.
 std::vector<RowFloor> register_floor(Db& db, std::int64_t account) {
   SQLite::Statement q(
       db,
       "SELECT t.id, t.date, t.amount_pence, t.status, t.cleared, t.transfer_id, t.payee_id, "
-      "t.category_id, t.memo, p.name, c.name, "
-      "a.opening_balance_pence + SUM(CASE WHEN t.status = 'normal' THEN t.amount_pence ELSE 0 END) "
-      "OVER (ORDER BY t.date, t.id) "
+      "t.category_id, t.memo, p.name, c.name, a.opening_balance_pence "
       "FROM transactions t JOIN accounts a ON a.id = t.account_id "
       "LEFT JOIN payees p ON p.id = t.payee_id LEFT JOIN categories c ON c.id = t.category_id "
       "WHERE t.account_id = ? ORDER BY t.date, t.id");
   q.bind(1, account);
   std::vector<RowFloor> out;
+  Pence running = 0;
+  bool first = true;
   while (q.executeStep()) {
-    out.push_back({q.getColumn(0).getInt64(), q.getColumn(1).getString(), q.getColumn(2).getInt64(),
-                   q.getColumn(3).getString(), q.getColumn(4).getInt() != 0, ledger::opt_int(q.getColumn(5)),
+    if (first) running = q.getColumn(11).getInt64();
+    first = false;
+    const Pence amount = q.getColumn(2).getInt64();
+    std::string status = q.getColumn(3).getString();
+    if (status == "normal") running += amount;
+    out.push_back({q.getColumn(0).getInt64(), q.getColumn(1).getString(), amount, std::move(status),
+                   q.getColumn(4).getInt() != 0, ledger::opt_int(q.getColumn(5)),
                    ledger::opt_int(q.getColumn(6)), ledger::opt_int(q.getColumn(7)),
                    ledger::opt_text(q.getColumn(8)), ledger::opt_text(q.getColumn(9)),
-                   ledger::opt_text(q.getColumn(10)), q.getColumn(11).getInt64()});
+                   ledger::opt_text(q.getColumn(10)), running});
   }
   return out;
 }
