@@ -12,6 +12,7 @@
 
 #include "cli/cli_run.h"
 #include "cli/json.cpp"  // NOLINT(bugprone-suspicious-include)
+#include "support/temp_ledger.h"
 
 extern char** environ;
 
@@ -35,13 +36,19 @@ CliResult run_cli(const std::vector<std::string>& args,
   for (auto& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // The tool never reaches the real home folder from a test: unless a test
+  // says otherwise, its default ledger would land in a private folder.
+  static const TempDir home;
+  auto overrides = env;
+  overrides.try_emplace("HOME", (home / "home").string());
+  overrides.try_emplace("XDG_DATA_HOME", (home / "data").string());
   std::vector<std::string> env_text;
   for (char** e = environ; *e; ++e) {
     const std::string entry(*e);
     const std::string name = entry.substr(0, entry.find('='));
-    if (!env.contains(name)) env_text.push_back(entry);
+    if (!overrides.contains(name)) env_text.push_back(entry);
   }
-  for (const auto& [name, value] : env) {
+  for (const auto& [name, value] : overrides) {
     if (value) env_text.push_back(name + "=" + *value);
   }
   std::vector<char*> envp;
