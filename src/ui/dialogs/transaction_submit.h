@@ -1,0 +1,98 @@
+#pragma once
+// The pure half of the transaction entry and edit dialogs: a form value map
+// and the ledger in, a one-line status text out, or a hb::ledger::Error whose
+// message the dialog shows unchanged. No window is touched here, so every
+// branch can be driven without a display.
+//
+// Signs: the user always types a positive amount. An ordinary row is signed in
+// the held frame: +a on an asset account and -a on a liability account when
+// "Money in" is ticked, the opposite when it is clear. So a purchase on a card
+// (money out) raises what is owed and a refund lowers it. Transfer legs take
+// their signs from the transfer engine.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gui/element.h"
+#include "ledger/categories.h"
+#include "ledger/db.h"
+#include "ledger/money.h"
+
+namespace hb::ui {
+
+// The form's element keys, shared by both dialogs.
+namespace tx_keys {
+inline constexpr const char* ACCOUNT = "-ACCOUNT-";
+inline constexpr const char* INCOME = "-INCOME-";
+inline constexpr const char* DATE = "-DATE-";
+inline constexpr const char* AMOUNT = "-AMOUNT-";
+inline constexpr const char* PAYEE = "-PAYEE-";
+inline constexpr const char* CATEGORY = "-CATEGORY-";
+inline constexpr const char* MEMO = "-MEMO-";
+inline constexpr const char* IS_TRANSFER = "-IS-TRANSFER-";
+inline constexpr const char* TO_LABEL = "-TO-LABEL-";
+inline constexpr const char* TO = "-TO-";
+inline constexpr const char* IS_GIFT = "-IS-GIFT-";
+inline constexpr const char* GIFT_EXT = "-GIFT-EXT-";
+inline constexpr const char* GIFT_EXEMPTION = "-GIFT-EXEMPTION-";
+inline constexpr const char* GIFT_PURPOSE_LABEL = "-GIFT-PURPOSE-LABEL-";
+inline constexpr const char* GIFT_PURPOSE = "-GIFT-PURPOSE-";
+inline constexpr const char* SAVE = "-SAVE-";
+inline constexpr const char* CANCEL = "-CANCEL-";
+}  // namespace tx_keys
+
+// The add dialog's save: an ordinary row, or a transfer pair when
+// "-IS-TRANSFER-" is ticked.
+[[nodiscard]] std::string submit_transaction_form(const gui::Values& values, ledger::Db& db);
+
+// The edit dialog's save for row `transaction_id`, opened on `account_name`
+// (whose liability flag is `is_liab`): a transfer pair's amount and date, a
+// conversion into a transfer, or an ordinary row.
+[[nodiscard]] std::string submit_edit_form(const gui::Values& values, ledger::Db& db,
+                                           std::int64_t transaction_id, std::string_view account_name,
+                                           bool is_liab);
+
+// The Payee drop-down's list: payees with the role for the direction
+// (income sources for money in, suppliers for money out) and every payee with
+// neither role, in name order.
+[[nodiscard]] std::vector<std::string> payee_choices(ledger::Db& db, bool money_in);
+
+// The account's name, or empty text when there is no such account.
+[[nodiscard]] std::string acct_row_to_name(ledger::Db& db, std::int64_t account_id);
+
+// Operations the two dialogs share; named here so tests can reach them.
+namespace tx_form {
+
+[[nodiscard]] std::string _submit_single(const gui::Values& values, ledger::Db& db);
+[[nodiscard]] std::string _submit_transfer(const gui::Values& values, ledger::Db& db);
+
+// The typed amount in pence, refused unless it reads as more than zero.
+[[nodiscard]] Pence _positive_amount(std::string_view text);
+// The trimmed date, refused unless it is a real YYYY-MM-DD day.
+[[nodiscard]] std::string _clean_date(std::string_view text);
+// The payee named (ignoring case), created when new; none for blank text.
+[[nodiscard]] std::optional<std::int64_t> _payee_id_for(ledger::Db& db, std::string_view text);
+// The category named (ignoring case); none for blank text; refused when unknown.
+[[nodiscard]] std::optional<std::int64_t> _category_id_for(ledger::Db& db, std::string_view text);
+// True only when both names are given and both accounts are current accounts.
+[[nodiscard]] bool _accounts_are_both_current(ledger::Db& db, std::string_view first,
+                                              std::string_view second);
+// The stored amount of an ordinary row for a typed magnitude `a` (> 0).
+[[nodiscard]] Pence _signed_amount(Pence a, bool money_in, bool is_liability);
+// Whether the stored amount reads as money in, on an account of that kind.
+[[nodiscard]] bool _is_money_in(Pence stored, bool is_liability);
+// The gift link setting is exactly "1".
+[[nodiscard]] bool _iht_enabled(ledger::Db& db);
+// Names for the boxes; empty text when there is none.
+[[nodiscard]] std::string _name_for_payee(ledger::Db& db, std::optional<std::int64_t> payee_id);
+[[nodiscard]] std::string _name_for_category(ledger::Db& db, std::optional<std::int64_t> category_id);
+// Every category name, in list order.
+[[nodiscard]] std::vector<std::string> _categories(ledger::Db& db);
+// Names of the live accounts, in list order.
+[[nodiscard]] std::vector<std::string> _live_account_names(ledger::Db& db);
+
+}  // namespace tx_form
+
+}  // namespace hb::ui
