@@ -3,6 +3,9 @@
 #include "shell/screens.h"
 #include "ui/home.h"
 #include "ui/screens/placeholder.h"
+#include "ui/screens/register.h"
+#include "ui/screens/transactions.h"
+#include "ui/screens/transfers.h"
 
 namespace hb::shell {
 namespace {
@@ -12,6 +15,11 @@ Pane placeholder(const char* screen_id) {
             return ui::placeholder_pane(screen_label(screen_id).value_or(screen_id));
           },
           {}};
+}
+
+gui::Layout register_pane(ledger::Db& db, const UiState& state) {
+  return ui::register_pane(db, state.text("register_account"), state.flag("register_hide_voided", true),
+                           state.flag("register_unreconciled_only", false));
 }
 
 gui::Layout home_pane(ledger::Db& db, const UiState& state) {
@@ -34,10 +42,10 @@ gui::Layout home_pane(ledger::Db& db, const UiState& state) {
 //   TRANSACTIONS, TRANSFERS: the connection only
 const std::map<std::string, Pane, std::less<>> PANE_BUILDERS = {
     {"HOME", {home_pane, {}}},
-    {"REGISTER", placeholder("REGISTER")},
+    {"REGISTER", {register_pane, {}}},
     {"ACCOUNTS", placeholder("ACCOUNTS")},
-    {"TRANSACTIONS", placeholder("TRANSACTIONS")},
-    {"TRANSFERS", placeholder("TRANSFERS")},
+    {"TRANSACTIONS", {[](ledger::Db& db, const UiState&) { return ui::transactions_pane(db); }, {}}},
+    {"TRANSFERS", {[](ledger::Db& db, const UiState&) { return ui::transfers_pane(db); }, {}}},
     {"IMPORT", placeholder("IMPORT")},
     {"SCHEDULES", placeholder("SCHEDULES")},
     {"REPORTS", placeholder("REPORTS")},

@@ -7,7 +7,9 @@
 
 namespace hb::shell {
 
-void register_handlers(Dispatch& dispatch) { (void)dispatch; }
+void register_register_handlers(Dispatch& dispatch);
+
+void register_handlers(Dispatch& dispatch) { register_register_handlers(dispatch); }
 
 // A later subsystem replaces a default service here (services.h).
 void register_services(Services& services) { (void)services; }

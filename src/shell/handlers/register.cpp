@@ -1,0 +1,197 @@
+#include "shell/handlers/register.h"
+
+#include <vector>
+
+#include "ledger/error.h"
+#include "ledger/money.h"
+#include "ledger/transactions.h"
+#include "ledger/transfers.h"
+#include "ledger/trim.h"
+#include "shell/popups.h"
+#include "shell/selection.h"
+#include "ui/dialogs/reconcile.h"
+#include "ui/dialogs/transaction.h"
+#include "ui/dialogs/transaction_submit.h"
+#include "ui/screens/register.h"
+#include "ui/screens/transactions.h"
+
+namespace hb::shell {
+namespace {
+
+constexpr const char* SELECT_TO_EDIT = "Select a transaction to edit first.";
+constexpr const char* SELECT_TO_VOID = "Select a transaction to void first.";
+
+// The screen to rebuild after an action: the current one, or `fallback`.
+Outcome back_to(const UiState& state, const char* fallback) {
+  return Outcome::nav(state.text(KEY_SCREEN).value_or(fallback));
+}
+
+bool has(const gui::Values& values, const char* key) { return values.count(key) != 0; }
+
+// The register's shown account, when the window has the picker.
+std::optional<std::string> picker_account(const gui::Values& values) {
+  if (!has(values, ui::REG_ACCOUNT)) return std::nullopt;
+  return gui::value_text(values, ui::REG_ACCOUNT);
+}
+
+// The Register's ids for the view the pane was built with.
+std::vector<std::int64_t> shown_register_ids(ledger::Db& db, const gui::Values& values,
+                                             const UiState& state) {
+  return ui::register_ids(db, gui::value_text(values, ui::REG_ACCOUNT),
+                          state.flag(KEY_REGISTER_HIDE_VOIDED, true),
+                          state.flag(KEY_REGISTER_UNRECONCILED_ONLY, false));
+}
+
+std::optional<Outcome> edit(ledger::Db& db, std::int64_t id, const std::string& account, const UiState& state,
+                            const char* fallback) {
+  const auto status = ui::edit_transaction_dialog(db, id, account);
+  if (!status || status->empty()) return std::nullopt;
+  _alert(*status, false, "Edit");
+  return back_to(state, fallback);
+}
+
+std::optional<Outcome> set_and_rebuild(UiState& state, const char* key, auto value) {
+  state.set(key, value);
+  return Outcome::nav("REGISTER");
+}
+
+}  // namespace
+
+std::optional<std::string> do_transfer(ledger::Db& db, const gui::Values& values) {
+  const std::string from_name = gui::value_text(values, "-FROM-");
+  const std::string to_name = gui::value_text(values, "-TO-");
+  if (from_name.empty() || to_name.empty()) {
+    _alert("Choose both a 'From' and a 'To' account.", true);
+    return std::nullopt;
+  }
+  if (from_name == to_name) {
+    _alert("A transfer needs two different accounts.", true);
+    return std::nullopt;
+  }
+  const auto from = _find_account(db, from_name);
+  const auto to = _find_account(db, to_name);
+  if (!from || !to) {
+    _alert("That account could not be found — reload the screen.", true);
+    return std::nullopt;
+  }
+  Pence amount = 0;
+  try {
+    amount = str_to_pence(gui::value_text(values, "-AMOUNT-"));
+  } catch (const ledger::Error& e) {
+    _alert(std::string("Amount: ") + e.what(), true);
+    return std::nullopt;
+  }
+  if (amount <= 0) {
+    _alert("The amount must be more than zero.", true);
+    return std::nullopt;
+  }
+  const std::string date = ledger::detail::trim(gui::value_text(values, "-DATE-"));
+  const std::string memo = ledger::detail::trim(gui::value_text(values, "-MEMO-"));
+  ledger::TransferPair pair;
+  try {
+    pair = ledger::make_transfer(db, from->id, to->id, date, amount,
+                                 {.memo_from = memo.empty() ? "Transfer to " + to->name : memo,
+                                  .memo_to = memo.empty() ? "Transfer from " + from->name : memo});
+  } catch (const ledger::Error& e) {
+    _alert(std::string("Transfer failed: ") + e.what(), true);
+    return std::nullopt;
+  }
+  const std::string mirror = std::to_string(pair.mirror_id);
+  return "Transferred " + pence_to_str(amount) + " from " + from->name + " to " + to->name +
+         " — mirror written as transaction #" + mirror + " (legs #" + std::to_string(pair.canonical_id) +
+         "/#" + mirror + ").";
+}
+
+std::optional<Outcome> _edit_selected(const gui::Values& values, ledger::Db& db, UiState& state) {
+  // Which table the window shows decides, not which button was pressed.
+  if (has(values, ui::REG_TABLE)) {
+    const auto id = _row_id(values, ui::REG_TABLE, shown_register_ids(db, values, state));
+    if (!id) {
+      _alert(SELECT_TO_EDIT);
+      return std::nullopt;
+    }
+    return edit(db, *id, gui::value_text(values, ui::REG_ACCOUNT), state, "REGISTER");
+  }
+  if (has(values, ui::TX_TABLE)) {
+    const auto id = _row_id(values, ui::TX_TABLE, ui::transactions_ids(db));
+    if (!id) {
+      _alert(SELECT_TO_EDIT);
+      return std::nullopt;
+    }
+    const auto row = ledger::get_transaction(db, *id);
+    if (!row) {
+      _alert("That transaction could not be found — reload the screen.", true);
+      return std::nullopt;
+    }
+    return edit(db, *id, ui::acct_row_to_name(db, row->account_id), state, "TRANSACTIONS");
+  }
+  _alert(SELECT_TO_EDIT);
+  return std::nullopt;
+}
+
+std::optional<Outcome> _void_selected(const gui::Values& values, ledger::Db& db, gui::Window& window,
+                                      UiState& state) {
+  (void)window;
+  const bool on_register = has(values, ui::REG_TABLE);
+  if (!on_register && !has(values, ui::TX_TABLE)) {
+    _alert(SELECT_TO_VOID);
+    return std::nullopt;
+  }
+  const char* table = on_register ? ui::REG_TABLE : ui::TX_TABLE;
+  const std::vector<std::int64_t> shown =
+      on_register ? shown_register_ids(db, values, state) : ui::transactions_ids(db);
+  std::vector<std::int64_t> ids;
+  for (const int position : gui::value_rows(values, table)) {
+    if (position >= 0 && static_cast<std::size_t>(position) < shown.size()) ids.push_back(shown[position]);
+  }
+  if (ids.empty()) {
+    _alert(SELECT_TO_VOID);
+    return std::nullopt;
+  }
+  if (!_confirm(
+          "Void " + std::to_string(ids.size()) +
+              " transaction(s)?\n\nThis keeps your books balanced. You can step back afterwards with Undo "
+              "last change on the Settings screen.",
+          "Void transaction")) {
+    return std::nullopt;
+  }
+  const std::int64_t count = ledger::apply_void_many(db, ids);
+  _alert("Voided " + std::to_string(count) + " transaction(s).", false, "Voided");
+  return back_to(state, "TRANSACTIONS");
+}
+
+void register_register_handlers(Dispatch& dispatch) {
+  dispatch.add(ui::REG_ACCOUNT, [](ActionContext& c) {
+    return set_and_rebuild(c.state, KEY_REGISTER_ACCOUNT, gui::value_text(c.values, ui::REG_ACCOUNT));
+  });
+  dispatch.add(ui::REG_HIDE_VOIDED, [](ActionContext& c) {
+    return set_and_rebuild(c.state, KEY_REGISTER_HIDE_VOIDED, gui::value_flag(c.values, ui::REG_HIDE_VOIDED));
+  });
+  dispatch.add(ui::REG_UNRECONCILED, [](ActionContext& c) {
+    return set_and_rebuild(c.state, KEY_REGISTER_UNRECONCILED_ONLY,
+                           gui::value_flag(c.values, ui::REG_UNRECONCILED));
+  });
+  dispatch.add("ACT:DO_TRANSFER", [](ActionContext& c) -> std::optional<Outcome> {
+    const auto status = do_transfer(c.db, c.values);
+    if (!status) return std::nullopt;
+    _alert("Transfer done\n\n" + *status, false, "Transfer");
+    return Outcome::nav("TRANSFERS");
+  });
+  dispatch.add("ACT:ADD_TX", [](ActionContext& c) -> std::optional<Outcome> {
+    const auto status = ui::add_transaction_dialog(c.db, picker_account(c.values));
+    if (!status || status->empty()) return std::nullopt;
+    _alert(*status, false, "Added");
+    return back_to(c.state, "REGISTER");
+  });
+  dispatch.add("ACT:VOID_TX",
+               [](ActionContext& c) { return _void_selected(c.values, c.db, c.window, c.state); });
+  for (const char* event : {"ACT:EDIT_TX", ui::REG_TABLE, ui::TX_TABLE}) {
+    dispatch.add(event, [](ActionContext& c) { return _edit_selected(c.values, c.db, c.state); });
+  }
+  dispatch.add("ACT:RECONCILE", [](ActionContext& c) -> std::optional<Outcome> {
+    ui::reconcile_dialog(c.db, picker_account(c.values));
+    return back_to(c.state, "REGISTER");
+  });
+}
+
+}  // namespace hb::shell
