@@ -27,14 +27,6 @@ int snapshot_command(Context& ctx) {
   return 0;
 }
 
-std::string when_text(const ledger::BackupEntry& e) {
-  if (!e.when) return "";
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", e.when->date.year, e.when->date.month,
-                e.when->date.day, e.when->hour, e.when->minute, e.when->second);
-  return text;
-}
-
 int backups_command(Context& ctx) {
   const auto entries = ledger::list_backups(ctx.backups_folder());
   if (ctx.json()) {
@@ -46,7 +38,7 @@ int backups_command(Context& ctx) {
   }
   std::vector<TableRow> rows;
   for (const auto& e : entries) {
-    rows.push_back({e.name, e.label, when_text(e), std::to_string(e.size)});
+    rows.push_back({e.name, e.label, backup_when(e), std::to_string(e.size)});
   }
   print_table(ctx.out, {{"Snapshot"}, {"Label"}, {"Taken"}, {"Bytes", true}}, rows);
   ctx.out << entries.size() << " snapshot(s) in " << ctx.backups_folder().string() << "\n";

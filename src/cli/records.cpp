@@ -81,6 +81,14 @@ void write_budget_row(json::Writer& w, const ledger::BudgetRow& b) {
       .end_object();
 }
 
+std::string backup_when(const ledger::BackupEntry& e) {
+  if (!e.when) return "";
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", e.when->date.year, e.when->date.month,
+                e.when->date.day, e.when->hour, e.when->minute, e.when->second);
+  return text;
+}
+
 void write_backup_entry(json::Writer& w, const ledger::BackupEntry& e) {
   w.begin_object()
       .field("path", e.path.string())
@@ -89,10 +97,7 @@ void write_backup_entry(json::Writer& w, const ledger::BackupEntry& e) {
       .field("label", e.label)
       .field("seq", static_cast<std::int64_t>(e.seq));
   if (e.when) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", e.when->date.year, e.when->date.month,
-                  e.when->date.day, e.when->hour, e.when->minute, e.when->second);
-    w.field("when", text);
+    w.field("when", backup_when(e));
   } else {
     w.null_field("when");
   }

@@ -18,4 +18,8 @@ void write_register_row(json::Writer& w, const ledger::RegisterRow& r);
 void write_budget_row(json::Writer& w, const ledger::BudgetRow& b);
 void write_backup_entry(json::Writer& w, const ledger::BackupEntry& e);
 
+// "YYYY-MM-DD HH:MM:SS" of a snapshot's local time, or empty when its name
+// holds no real time.
+[[nodiscard]] std::string backup_when(const ledger::BackupEntry& e);
+
 }  // namespace hb::cli
