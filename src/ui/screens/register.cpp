@@ -10,12 +10,13 @@
 namespace hb::ui {
 namespace {
 
-constexpr int VISIBLE_ROWS = 18;
+constexpr std::size_t VISIBLE_ROWS = 18;
 
 struct Shown {
   std::string account;
   std::vector<std::string> live_names;
-  std::vector<ledger::RegisterRow> rows;  // newest first, after the tick filters
+  std::vector<ledger::RegisterRow> all;  // the whole register, oldest first
+  std::vector<std::size_t> shown;        // positions in `all`: newest first, after the tick filters
 };
 
 bool filtered_out(const ledger::RegisterRow& row, bool hide_voided, bool unreconciled_only) {
@@ -29,12 +30,12 @@ std::optional<Shown> shown_rows(ledger::Db& db, const std::optional<std::string>
   std::vector<std::string> names = tx_form::_live_account_names(db);
   const auto account = _shown_account(names, account_name);
   if (!account) return std::nullopt;
-  Shown shown{*account, std::move(names), {}};
-  std::vector<ledger::RegisterRow> all =
-      ledger::account_register(db, ledger::get_account_id_by_name(db, shown.account));
-  shown.rows.reserve(all.size());
-  for (auto it = all.rbegin(); it != all.rend(); ++it) {
-    if (!filtered_out(*it, hide_voided, unreconciled_only)) shown.rows.push_back(std::move(*it));
+  Shown shown{*account, std::move(names), {}, {}};
+  shown.all = ledger::account_register(db, ledger::get_account_id_by_name(db, shown.account));
+  // Positions rather than copies: a long register is walked, never moved.
+  shown.shown.reserve(shown.all.size());
+  for (std::size_t i = shown.all.size(); i-- > 0;) {
+    if (!filtered_out(shown.all[i], hide_voided, unreconciled_only)) shown.shown.push_back(i);
   }
   return shown;
 }
@@ -114,12 +115,17 @@ gui::Layout register_pane(ledger::Db& db, const std::optional<std::string>& acco
   layout.push_back(std::move(buttons));
 
   std::vector<std::vector<std::string>> rows;
-  rows.reserve(shown->rows.size());
-  for (const auto& row : shown->rows) rows.push_back(cells(row));
+  rows.reserve(shown->shown.size());
+  for (const std::size_t i : shown->shown) rows.push_back(cells(shown->all[i]));
   const std::size_t count = rows.size();
-  layout.push_back(_table({"ID", "Date", "Payee / category • memo", "Type", "Amount", "Balance", "Clr"},
-                          std::move(rows), {3, 11, 30, 7, 13, 13, 4}, REG_TABLE, VISIBLE_ROWS,
-                          std::vector<bool>{false, true, true, true, true, true, true}, true));
+  // The block is built empty and the rows moved in after: handing a long
+  // register to it would copy every row once more.
+  gui::Row table = _table({"ID", "Date", "Payee / category • memo", "Type", "Amount", "Balance", "Clr"}, {},
+                          {3, 11, 30, 7, 13, 13, 4}, REG_TABLE, VISIBLE_ROWS,
+                          std::vector<bool>{false, true, true, true, true, true, true}, true);
+  table.front().table.rows = std::move(rows);
+  table.front().height = static_cast<int>(std::clamp<std::size_t>(count, 4, VISIBLE_ROWS));
+  layout.push_back(std::move(table));
   layout.push_back({gui::Text(std::to_string(count) +
                                   " row(s) — Clr: ✓ reconciled, blank = not yet reconciled, — void and never "
                                   "reconcilable.",
@@ -132,8 +138,8 @@ std::vector<std::int64_t> register_ids(ledger::Db& db, const std::optional<std::
   std::vector<std::int64_t> ids;
   const auto shown = shown_rows(db, account_name, hide_voided, unreconciled_only);
   if (!shown) return ids;
-  ids.reserve(shown->rows.size());
-  for (const auto& row : shown->rows) ids.push_back(row.id);
+  ids.reserve(shown->shown.size());
+  for (const std::size_t i : shown->shown) ids.push_back(shown->all[i].id);
   return ids;
 }
 
