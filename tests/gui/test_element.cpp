@@ -55,7 +55,7 @@ TEST(Layout, BuildersKeepWhatTestsReadBack) {
   EXPECT_TRUE(get(layout, "-COL-").box.scroll_y);
   EXPECT_EQ(get(layout, "-TITLE-").font, sans(15, FontStyle::Bold));
 
-  // Return binding may be asked for on the spec or in the options.
+  // Return binding may be asked for on the TableSpec or in the options.
   EXPECT_TRUE(Table("-T-", {.bind_return_key = true}).bind_return_key);
   EXPECT_TRUE(Table("-T-", {}, {.bind_return_key = true}).table.bind_return_key);
 
