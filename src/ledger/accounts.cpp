@@ -9,6 +9,7 @@
 
 #include "ledger/error.h"
 #include "ledger/quote.h"
+#include "ledger/transactions.h"
 
 namespace hb::ledger {
 namespace {
@@ -222,6 +223,7 @@ std::int64_t create_account(Db& db, std::string_view name, const NewAccount& opt
   const std::string trimmed = require_name(name);
   require_kind(options.kind);
   require_free_name(db, trimmed, std::nullopt);
+  require_negatable(options.opening_pence);  // a liability's balance is negated to be held
 
   WriteScope write(db);
   SQLite::Statement st(
@@ -248,6 +250,7 @@ void edit_account(Db& db, std::int64_t account_id, const AccountEdit& edit) {
     require_free_name(db, *name, account_id);
   }
   if (edit.kind) require_kind(*edit.kind);
+  if (edit.opening_pence) require_negatable(*edit.opening_pence);
   auto empty_is_absent = [](const std::optional<std::string>& v) {
     return v && !v->empty() ? v : std::optional<std::string>{};
   };

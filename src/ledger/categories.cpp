@@ -36,20 +36,6 @@ std::string require_name(std::string_view name) {
   throw Error("a category named " + hb::quoted(name) + " already exists there");
 }
 
-std::int64_t count(Db& db, const char* sql, std::int64_t id) {
-  SQLite::Statement st(db, sql);
-  st.bind(1, id);
-  st.executeStep();
-  return st.getColumn(0).getInt64();
-}
-
-std::int64_t change(Db& db, const char* sql, std::int64_t a, std::int64_t b) {
-  SQLite::Statement st(db, sql);
-  st.bind(1, a);
-  st.bind(2, b);
-  return st.exec();
-}
-
 }  // namespace
 
 std::optional<Category> get_category(Db& db, std::int64_t category_id) {
@@ -130,13 +116,13 @@ void rename_category(Db& db, std::int64_t category_id, std::string_view name) {
 
 References references(Db& db, std::int64_t id) {
   return References{
-      .transactions = count(db, "SELECT COUNT(*) FROM transactions WHERE category_id = ?", id),
-      .tx_splits = count(db, "SELECT COUNT(*) FROM tx_splits WHERE category_id = ?", id),
-      .payees = count(db, "SELECT COUNT(*) FROM payees WHERE category_id = ?", id),
-      .budgets = count(db, "SELECT COUNT(*) FROM budgets WHERE category_id = ?", id),
-      .schedules = count(db, "SELECT COUNT(*) FROM schedules WHERE category_id = ?", id),
-      .import_rules = count(db, "SELECT COUNT(*) FROM import_rules WHERE category_id = ?", id),
-      .sub_categories = count(db, "SELECT COUNT(*) FROM categories WHERE parent_id = ?", id),
+      .transactions = int_for_id(db, "SELECT COUNT(*) FROM transactions WHERE category_id = ?", id),
+      .tx_splits = int_for_id(db, "SELECT COUNT(*) FROM tx_splits WHERE category_id = ?", id),
+      .payees = int_for_id(db, "SELECT COUNT(*) FROM payees WHERE category_id = ?", id),
+      .budgets = int_for_id(db, "SELECT COUNT(*) FROM budgets WHERE category_id = ?", id),
+      .schedules = int_for_id(db, "SELECT COUNT(*) FROM schedules WHERE category_id = ?", id),
+      .import_rules = int_for_id(db, "SELECT COUNT(*) FROM import_rules WHERE category_id = ?", id),
+      .sub_categories = int_for_id(db, "SELECT COUNT(*) FROM categories WHERE parent_id = ?", id),
   };
 }
 
@@ -149,31 +135,31 @@ MergeCounts merge_categories(Db& db, std::int64_t source_id, std::int64_t target
   }
   // Sub-categories would have to be re-filed somewhere, and the target may be
   // one of them; the user merges them away first, so nothing moves unasked.
-  if (count(db, "SELECT COUNT(*) FROM categories WHERE parent_id = ?", source_id) > 0) {
+  if (int_for_id(db, "SELECT COUNT(*) FROM categories WHERE parent_id = ?", source_id) > 0) {
     throw Error("category " + std::to_string(source_id) + " has sub-categories and cannot be merged");
   }
 
   WriteScope scope(db);
   MergeCounts moved;
-  moved.transactions =
-      change(db, "UPDATE transactions SET category_id = ?2 WHERE category_id = ?1", source_id, target_id);
+  moved.transactions = exec_for_ids(db, "UPDATE transactions SET category_id = ?2 WHERE category_id = ?1",
+                                    source_id, target_id);
   moved.splits =
-      change(db, "UPDATE tx_splits SET category_id = ?2 WHERE category_id = ?1", source_id, target_id);
+      exec_for_ids(db, "UPDATE tx_splits SET category_id = ?2 WHERE category_id = ?1", source_id, target_id);
   moved.payees =
-      change(db, "UPDATE payees SET category_id = ?2 WHERE category_id = ?1", source_id, target_id);
+      exec_for_ids(db, "UPDATE payees SET category_id = ?2 WHERE category_id = ?1", source_id, target_id);
   // A period the target already has keeps the target's limit.
-  (void)change(db,
-               "DELETE FROM budgets WHERE category_id = ?1 AND period IN "
-               "(SELECT period FROM budgets WHERE category_id = ?2)",
-               source_id, target_id);
+  (void)exec_for_ids(db,
+                     "DELETE FROM budgets WHERE category_id = ?1 AND period IN "
+                     "(SELECT period FROM budgets WHERE category_id = ?2)",
+                     source_id, target_id);
   moved.budgets =
-      change(db, "UPDATE budgets SET category_id = ?2 WHERE category_id = ?1", source_id, target_id);
+      exec_for_ids(db, "UPDATE budgets SET category_id = ?2 WHERE category_id = ?1", source_id, target_id);
   // Schedules and import rules follow like transactions, so future postings
   // and imports land where the user now files this spending.
   moved.schedules =
-      change(db, "UPDATE schedules SET category_id = ?2 WHERE category_id = ?1", source_id, target_id);
-  moved.import_rules =
-      change(db, "UPDATE import_rules SET category_id = ?2 WHERE category_id = ?1", source_id, target_id);
+      exec_for_ids(db, "UPDATE schedules SET category_id = ?2 WHERE category_id = ?1", source_id, target_id);
+  moved.import_rules = exec_for_ids(db, "UPDATE import_rules SET category_id = ?2 WHERE category_id = ?1",
+                                    source_id, target_id);
   SQLite::Statement del(db, "DELETE FROM categories WHERE id = ?");
   del.bind(1, source_id);
   del.exec();

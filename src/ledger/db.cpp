@@ -92,6 +92,55 @@ void WriteScope::commit() {
   done_ = true;
 }
 
+namespace {
+
+// The live caches, innermost last. The program runs on one thread; tests may
+// not, so each thread keeps its own.
+thread_local std::vector<StatementCache*> live_caches;
+
+}  // namespace
+
+StatementCache::StatementCache(Db& db) : db_(db) { live_caches.push_back(this); }
+
+StatementCache::~StatementCache() { std::erase(live_caches, this); }
+
+StatementCache* StatementCache::for_connection(Db& db) {
+  for (auto it = live_caches.rbegin(); it != live_caches.rend(); ++it) {
+    if (&(*it)->db_ == &db) return *it;
+  }
+  return nullptr;
+}
+
+Prepared::Prepared(Db& db, const char* sql) {
+  if (StatementCache* cache = StatementCache::for_connection(db)) {
+    StatementCache::Entry& entry = cache->entries_[sql];
+    // A statement still stepping for an outer caller is never handed out twice.
+    if (!entry.in_use) {
+      if (!entry.statement) entry.statement = std::make_unique<SQLite::Statement>(db, sql);
+      entry.in_use = true;
+      entry_ = &entry;
+      statement_ = entry.statement.get();
+      return;
+    }
+  }
+  owned_ = std::make_unique<SQLite::Statement>(db, sql);
+  statement_ = owned_.get();
+}
+
+Prepared::~Prepared() {
+  if (!entry_) return;
+  try {
+    // Reset now, so a finished write leaves no statement open on the
+    // connection, and clear the bindings so no value leaks into the next use.
+    statement_->reset();
+    statement_->clearBindings();
+  } catch (...) {
+    // A statement that cannot be reset is not kept for the next caller.
+    entry_->statement.reset();
+  }
+  entry_->in_use = false;
+}
+
 std::optional<std::int64_t> opt_int(const SQLite::Column& c) {
   if (c.isNull()) return std::nullopt;
   return c.getInt64();
@@ -103,16 +152,42 @@ std::optional<std::string> opt_text(const SQLite::Column& c) {
 }
 
 void bind_opt(SQLite::Statement& st, int index, const std::optional<std::int64_t>& v) {
-  if (v) st.bind(index, *v); else st.bind(index);
+  if (v)
+    st.bind(index, *v);
+  else
+    st.bind(index);
 }
 void bind_opt(SQLite::Statement& st, int index, const std::optional<std::string>& v) {
-  if (v) st.bind(index, *v); else st.bind(index);
+  if (v)
+    st.bind(index, *v);
+  else
+    st.bind(index);
 }
 void bind_opt(SQLite::Statement& st, const char* name, const std::optional<std::int64_t>& v) {
-  if (v) st.bind(name, *v); else st.bind(name);
+  if (v)
+    st.bind(name, *v);
+  else
+    st.bind(name);
 }
 void bind_opt(SQLite::Statement& st, const char* name, const std::optional<std::string>& v) {
-  if (v) st.bind(name, *v); else st.bind(name);
+  if (v)
+    st.bind(name, *v);
+  else
+    st.bind(name);
+}
+
+std::int64_t int_for_id(Db& db, const char* sql, std::int64_t id) {
+  SQLite::Statement st(db, sql);
+  st.bind(1, id);
+  st.executeStep();
+  return st.getColumn(0).getInt64();
+}
+
+int exec_for_ids(Db& db, const char* sql, std::int64_t first, std::int64_t second) {
+  SQLite::Statement st(db, sql);
+  st.bind(1, first);
+  st.bind(2, second);
+  return st.exec();
 }
 
 bool in_transaction(Db& db) { return sqlite3_get_autocommit(db.getHandle()) == 0; }

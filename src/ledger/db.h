@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace hb::ledger {
@@ -47,6 +48,46 @@ class WriteScope {
   bool done_ = false;
 };
 
+// Prepared statements kept for the length of one bulk write (a statement
+// import) so that the writers it calls once per row prepare their SQL once,
+// not once per row. While a cache is alive on a connection, prepare() hands
+// out its statements; otherwise each prepare() makes a fresh one. Caches nest;
+// the innermost one on the connection serves.
+class StatementCache {
+ public:
+  explicit StatementCache(Db& db);
+  ~StatementCache();
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+
+ private:
+  friend class Prepared;
+  [[nodiscard]] static StatementCache* for_connection(Db& db);
+  struct Entry {
+    std::unique_ptr<SQLite::Statement> statement;
+    bool in_use = false;
+  };
+  Db& db_;
+  std::unordered_map<std::string, Entry> entries_;
+};
+
+// A statement from prepare(): the cache's copy, reset and cleared for this
+// use and handed back when this goes, or a fresh one of its own.
+class Prepared {
+ public:
+  Prepared(Db& db, const char* sql);
+  ~Prepared();
+  Prepared(const Prepared&) = delete;
+  Prepared& operator=(const Prepared&) = delete;
+  SQLite::Statement& operator*() { return *statement_; }
+  SQLite::Statement* operator->() { return statement_; }
+
+ private:
+  std::unique_ptr<SQLite::Statement> owned_;
+  StatementCache::Entry* entry_ = nullptr;
+  SQLite::Statement* statement_ = nullptr;
+};
+
 // Small helpers for optional columns and parameters.
 [[nodiscard]] std::optional<std::int64_t> opt_int(const SQLite::Column& column);
 [[nodiscard]] std::optional<std::string> opt_text(const SQLite::Column& column);
@@ -54,6 +95,13 @@ void bind_opt(SQLite::Statement& st, int index, const std::optional<std::int64_t
 void bind_opt(SQLite::Statement& st, int index, const std::optional<std::string>& value);
 void bind_opt(SQLite::Statement& st, const char* name, const std::optional<std::int64_t>& value);
 void bind_opt(SQLite::Statement& st, const char* name, const std::optional<std::string>& value);
+
+// The integer in the first column of the first row of sql, with the id bound
+// to its one parameter (a COUNT(*) of the rows that refer to something).
+[[nodiscard]] std::int64_t int_for_id(Db& db, const char* sql, std::int64_t id);
+// Runs sql with two ids bound (moving references from one record to
+// another); returns the number of rows changed.
+int exec_for_ids(Db& db, const char* sql, std::int64_t first, std::int64_t second);
 
 // True when the connection is inside an explicit transaction.
 [[nodiscard]] bool in_transaction(Db& db);

@@ -271,6 +271,8 @@ ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
   // The record, the payees created and the rows commit together or not at all:
   // every write below joins this one transaction.
   WriteScope scope(db);
+  // add_transaction runs once per row; its statements are prepared once.
+  StatementCache statements(db);
   {
     SQLite::Statement st(
         db,

@@ -50,20 +50,6 @@ void set_flag(Db& db, std::int64_t payee_id, const char* sql, bool flag) {
   scope.commit();
 }
 
-std::int64_t count(Db& db, const char* sql, std::int64_t id) {
-  SQLite::Statement st(db, sql);
-  st.bind(1, id);
-  st.executeStep();
-  return st.getColumn(0).getInt64();
-}
-
-std::int64_t repoint(Db& db, const char* sql, std::int64_t from, std::int64_t to) {
-  SQLite::Statement st(db, sql);
-  st.bind(1, from);
-  st.bind(2, to);
-  return st.exec();
-}
-
 }  // namespace
 
 std::optional<Payee> get_payee(Db& db, std::int64_t payee_id) {
@@ -173,9 +159,10 @@ DeletePayeeResult delete_payee(Db& db, std::int64_t payee_id, const DeletePayeeO
   }
 
   const std::int64_t transactions =
-      count(db, "SELECT COUNT(*) FROM transactions WHERE payee_id = ?", payee_id);
-  const std::int64_t schedules = count(db, "SELECT COUNT(*) FROM schedules WHERE payee_id = ?", payee_id);
-  const std::int64_t rules = count(db, "SELECT COUNT(*) FROM import_rules WHERE payee_id = ?", payee_id);
+      int_for_id(db, "SELECT COUNT(*) FROM transactions WHERE payee_id = ?", payee_id);
+  const std::int64_t schedules =
+      int_for_id(db, "SELECT COUNT(*) FROM schedules WHERE payee_id = ?", payee_id);
+  const std::int64_t rules = int_for_id(db, "SELECT COUNT(*) FROM import_rules WHERE payee_id = ?", payee_id);
   if (!options.reassign_to && (transactions > 0 || schedules > 0 || rules > 0)) {
     std::string used_by;
     const auto add = [&used_by](std::int64_t n, const char* what) {
@@ -193,10 +180,12 @@ DeletePayeeResult delete_payee(Db& db, std::int64_t payee_id, const DeletePayeeO
   DeletePayeeResult result;
   if (options.reassign_to) {
     const std::int64_t to = *options.reassign_to;
-    result.moved = repoint(db, "UPDATE transactions SET payee_id = ?2 WHERE payee_id = ?1", payee_id, to);
-    result.schedules = repoint(db, "UPDATE schedules SET payee_id = ?2 WHERE payee_id = ?1", payee_id, to);
+    result.moved =
+        exec_for_ids(db, "UPDATE transactions SET payee_id = ?2 WHERE payee_id = ?1", payee_id, to);
+    result.schedules =
+        exec_for_ids(db, "UPDATE schedules SET payee_id = ?2 WHERE payee_id = ?1", payee_id, to);
     result.import_rules =
-        repoint(db, "UPDATE import_rules SET payee_id = ?2 WHERE payee_id = ?1", payee_id, to);
+        exec_for_ids(db, "UPDATE import_rules SET payee_id = ?2 WHERE payee_id = ?1", payee_id, to);
   }
   SQLite::Statement st(db, "DELETE FROM payees WHERE id = ?");
   st.bind(1, payee_id);

@@ -102,6 +102,7 @@ std::int64_t create_schedule(Db& db, std::string_view frequency, std::optional<s
   require_frequency(frequency);
   if (!from_account_id) throw Error("from_account_id is required");
   if (amount_pence == 0) throw Error("amount_pence must not be zero");
+  require_negatable(amount_pence);  // it is negated when posted to a liability
   if (options.to_account_id) {
     if (*options.to_account_id == *from_account_id) throw Error("a transfer needs two different accounts");
     if (amount_pence < 0) throw Error("a transfer's amount must be positive");
@@ -163,6 +164,7 @@ int update_schedule(Db& db, std::int64_t schedule_id, const ScheduleUpdate& f) {
   if (f.next_date) require_valid_date(*f.next_date);
   // A zero amount could never be posted and would fail every later run.
   if (f.amount_pence && *f.amount_pence == 0) throw Error("amount_pence must not be zero");
+  if (f.amount_pence) require_negatable(*f.amount_pence);
   if (f.from_account_id) require_account(db, *f.from_account_id);
   if (f.to_account_id && *f.to_account_id) require_account(db, **f.to_account_id);
   if (f.payee_id && *f.payee_id) require_payee(db, **f.payee_id);

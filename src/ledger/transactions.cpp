@@ -2,6 +2,8 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "ledger/dates.h"
@@ -12,16 +14,8 @@
 namespace hb::ledger {
 namespace {
 
-constexpr const char* kColumns =
-    "id, account_id, date, amount_pence, payee_id, category_id, memo, transfer_id, status, cleared, "
-    "import_id, created_at, updated_at";
-
 [[noreturn]] void no_transaction(std::int64_t id) {
   throw Error("no transaction with id " + std::to_string(id));
-}
-
-void require_non_zero(Pence amount) {
-  if (amount == 0) throw Error("amount_pence must be a non-zero integer");
 }
 
 // Compares exactly; a sum that does not fit in 64 bits cannot equal any amount.
@@ -34,14 +28,13 @@ bool splits_sum_to(const std::vector<Split>& splits, Pence amount) {
 }
 
 void insert_splits(Db& db, std::int64_t transaction_id, const std::vector<Split>& splits) {
-  SQLite::Statement st(db,
-                       "INSERT INTO tx_splits (transaction_id, category_id, amount_pence) VALUES (?, ?, ?)");
+  Prepared st(db, "INSERT INTO tx_splits (transaction_id, category_id, amount_pence) VALUES (?, ?, ?)");
   for (const auto& s : splits) {
-    st.reset();
-    st.bind(1, transaction_id);
-    st.bind(2, s.category_id);
-    st.bind(3, s.amount_pence);
-    st.exec();
+    st->reset();
+    st->bind(1, transaction_id);
+    st->bind(2, s.category_id);
+    st->bind(3, s.amount_pence);
+    st->exec();
   }
 }
 
@@ -112,37 +105,55 @@ void require_valid_date(std::string_view date) {
   if (!dates::is_iso_date(date)) throw Error("date must be YYYY-MM-DD, got " + hb::quoted(date));
 }
 
+void require_negatable(Pence amount_pence) {
+  if (amount_pence == std::numeric_limits<Pence>::min()) {
+    throw Error("bad amount: " + hb::quoted(pence_to_str(amount_pence)));
+  }
+}
+
+void require_amount(Pence amount_pence) {
+  if (amount_pence == 0) throw Error("amount_pence must be a non-zero integer");
+  require_negatable(amount_pence);
+}
+
 std::int64_t add_transaction(Db& db, std::int64_t account_id, std::string_view date, Pence amount_pence,
                              const NewTransaction& options) {
   {
-    SQLite::Statement st(db, "SELECT 1 FROM accounts WHERE id = ?");
-    st.bind(1, account_id);
-    if (!st.executeStep()) throw Error("no account with id " + std::to_string(account_id));
+    Prepared st(db, "SELECT 1 FROM accounts WHERE id = ?");
+    st->bind(1, account_id);
+    if (!st->executeStep()) throw Error("no account with id " + std::to_string(account_id));
   }
   require_valid_date(date);
-  require_non_zero(amount_pence);
+  require_amount(amount_pence);
   const bool split = !options.splits.empty();
   if (split && options.category_id) throw Error("a split transaction cannot also carry a single category");
   if (split && !splits_sum_to(options.splits, amount_pence)) {
     throw Error("splits must sum to the transaction amount");
   }
 
-  WriteScope write(db);
-  SQLite::Statement st(
-      db,
-      "INSERT INTO transactions (account_id, date, amount_pence, payee_id, category_id, memo, "
-      "import_id) VALUES (?, ?, ?, ?, ?, ?, ?)");
-  st.bind(1, account_id);
-  st.bind(2, std::string(date));
-  st.bind(3, amount_pence);
-  bind_opt(st, 4, options.payee_id);
-  bind_opt(st, 5, options.category_id);
-  bind_opt(st, 6, options.memo);
-  bind_opt(st, 7, options.import_id);
-  st.exec();
+  // A plain row is one INSERT, which SQLite applies whole or not at all, so
+  // only a split row (the row and its parts) needs a savepoint around it.
+  // Sparing it matters to the statement import, which adds rows by the thousand.
+  std::optional<WriteScope> write;
+  if (split) write.emplace(db);
+  {
+    Prepared st(db,
+                "INSERT INTO transactions (account_id, date, amount_pence, payee_id, category_id, memo, "
+                "import_id) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    st->bind(1, account_id);
+    st->bind(2, std::string(date));
+    st->bind(3, amount_pence);
+    bind_opt(*st, 4, options.payee_id);
+    bind_opt(*st, 5, options.category_id);
+    bind_opt(*st, 6, options.memo);
+    bind_opt(*st, 7, options.import_id);
+    st->exec();
+  }
   const std::int64_t id = db.getLastInsertRowid();
-  if (split) insert_splits(db, id, options.splits);
-  write.commit();
+  if (split) {
+    insert_splits(db, id, options.splits);
+    write->commit();
+  }
   return id;
 }
 
@@ -164,7 +175,7 @@ std::vector<std::int64_t> edit_transaction(Db& db, std::int64_t transaction_id, 
     }
   }
   if (edit.date) require_valid_date(*edit.date);
-  if (edit.amount_pence) require_non_zero(*edit.amount_pence);
+  if (edit.amount_pence) require_amount(*edit.amount_pence);
 
   // Fixed column names only; every value is bound.
   std::string sets;
@@ -227,7 +238,8 @@ std::vector<std::int64_t> delete_transaction(Db& db, std::int64_t transaction_id
 }
 
 std::optional<Transaction> get_transaction(Db& db, std::int64_t transaction_id) {
-  SQLite::Statement st(db, std::string("SELECT ") + kColumns + " FROM transactions WHERE id = ?");
+  SQLite::Statement st(
+      db, std::string("SELECT ") + detail::TRANSACTION_COLUMNS + " FROM transactions WHERE id = ?");
   st.bind(1, transaction_id);
   if (!st.executeStep()) return std::nullopt;
   return detail::read_transaction(st);

@@ -84,6 +84,14 @@ struct RegisterRow {
 // a real calendar day. Throws Error with the user-facing message.
 void require_valid_date(std::string_view date);
 
+// An amount changes frame by negation (in balances, transfers and reports), and the most negative 64-bit
+// value is the one whose negation does not fit, so no amount may take it. Throws Error "bad amount: '...'"
+// for it.
+void require_negatable(Pence amount_pence);
+
+// The amount rule shared by every writer of rows: non-zero and negatable.
+void require_amount(Pence amount_pence);
+
 // Returns the new row's id.
 [[nodiscard]] std::int64_t add_transaction(Db& db, std::int64_t account_id, std::string_view date,
                                            Pence amount_pence, const NewTransaction& options = {});
@@ -108,6 +116,11 @@ std::vector<std::int64_t> delete_transaction(Db& db, std::int64_t transaction_id
 [[nodiscard]] std::vector<RegisterRow> account_register(Db& db, std::int64_t account_id);
 
 namespace detail {
+// Every column of `transactions`, as read_transaction reads them.
+inline constexpr const char* TRANSACTION_COLUMNS =
+    "id, account_id, date, amount_pence, payee_id, category_id, memo, transfer_id, status, cleared, "
+    "import_id, created_at, updated_at";
+
 // Reads a full Transaction from a statement that selected every column of
 // `transactions` by name.
 [[nodiscard]] Transaction read_transaction(SQLite::Statement& st);

@@ -11,10 +11,6 @@
 namespace hb::ledger {
 namespace {
 
-constexpr const char* kSelectRow =
-    "SELECT id, account_id, date, amount_pence, payee_id, category_id, memo, transfer_id, status, cleared, "
-    "import_id, created_at, updated_at FROM transactions ";
-
 [[noreturn]] void no_such_transaction(std::int64_t id) {
   throw Error("no such transaction id=" + std::to_string(id));
 }
@@ -27,7 +23,8 @@ bool account_is_liability(Db& db, std::int64_t account_id) {
 }
 
 std::optional<Transaction> find_one(Db& db, const std::string& where, std::int64_t a, std::int64_t b = 0) {
-  SQLite::Statement st(db, kSelectRow + where);
+  SQLite::Statement st(db,
+                       std::string("SELECT ") + detail::TRANSACTION_COLUMNS + " FROM transactions " + where);
   st.bind(1, a);
   if (st.getBindParameterCount() > 1) st.bind(2, b);
   if (!st.executeStep()) return std::nullopt;
@@ -88,7 +85,9 @@ int mirror_sign(bool is_liability, Direction direction) {
 }
 
 Pence _uniform_value(Pence amount_pence, bool is_liability) {
-  return is_liability ? -amount_pence : amount_pence;
+  if (!is_liability) return amount_pence;
+  require_negatable(amount_pence);
+  return -amount_pence;
 }
 
 TransferPair make_transfer(Db& db, std::int64_t from_account_id, std::int64_t to_account_id,
@@ -121,6 +120,9 @@ TransferPair promote_to_transfer(Db& db, std::int64_t transaction_id, std::int64
   // money from nowhere, and a void pair would mean nothing.
   if (row->is_void()) throw Error("a void transaction cannot be made into a transfer");
   if (row->account_id == to_account_id) throw Error("a transfer must involve two different accounts");
+  // Rows from before amounts were checked may hold the one value that
+  // cannot be negated; it cannot be mirrored either.
+  require_negatable(row->amount_pence);
   const bool source_liability = account_is_liability(db, row->account_id);
   const bool target_liability = account_is_liability(db, to_account_id);
   const Pence mirror_amount =
@@ -150,7 +152,7 @@ std::vector<std::int64_t> apply_edit(Db& db, std::int64_t transaction_id, const 
     // A plain row keeps the rules of any other edit of a row: a real date, a
     // non-zero amount.
     if (edit.date) require_valid_date(*edit.date);
-    if (edit.amount_pence && *edit.amount_pence == 0) throw Error("amount_pence must be a non-zero integer");
+    if (edit.amount_pence) require_amount(*edit.amount_pence);
     if (!edit.amount_pence && !edit.date && !edit.payee_id && !edit.category_id) return {};
     WriteScope write(db);
     update_row(db, row->id, edit.amount_pence, edit.date, edit.payee_id, edit.category_id);

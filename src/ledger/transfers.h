@@ -24,7 +24,9 @@ enum class Direction { in, out };
 // Multiplier for a leg's stored sign: asset in +1, out -1; liability in -1, out +1.
 [[nodiscard]] int mirror_sign(bool is_liability, Direction direction);
 
-// Held-frame value of a stored amount: unchanged for an asset, negated for a liability.
+// Held-frame value of a stored amount: unchanged for an asset, negated for a
+// liability. Throws the bad amount Error for a liability amount that has no
+// negation rather than overflow.
 [[nodiscard]] Pence _uniform_value(Pence amount_pence, bool is_liability);
 
 struct TransferPair {

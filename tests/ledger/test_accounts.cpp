@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,12 @@ TEST(Accounts, CreateRefusals) {
   for (const auto& c : cases) {
     EXPECT_EQ(error_of([&] { (void)create_account(*l, c.name, {.kind = c.kind}); }), c.message) << c.name;
   }
+  // A liability's balance is negated to be held; this one value has no negation.
+  EXPECT_EQ(error_of([&] {
+              (void)create_account(*l, "Huge",
+                                   {.kind = "credit", .is_liability = true, .opening_pence = INT64_MIN});
+            }),
+            "bad amount: '-£92,233,720,368,547,758.08'");
   EXPECT_EQ(l.count("accounts"), before);
 }
 
@@ -201,6 +208,7 @@ TEST(Accounts, EditRefusalsChangeNothing) {
       {{.name = "  "}, "account name cannot be blank"},
       {{.name = "savings account", .kind = "savings"}, "an account named 'savings account' already exists"},
       {{.name = "Fine", .kind = "bank"}, "unknown account kind: 'bank'"},
+      {{.name = "Fine", .opening_pence = INT64_MIN}, "bad amount: '-£92,233,720,368,547,758.08'"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(error_of([&] { edit_account(*l, l.current, c.edit); }), c.message);

@@ -281,10 +281,25 @@ TEST(ImportCsv, RollsBackThenImportsAgain) {
   EXPECT_EQ(again.inserted, 3);
   EXPECT_EQ(again.duplicate, 0);
 
-  // A second rollback of the first import finds nothing; an unknown id changes nothing.
-  EXPECT_EQ(hb::ledger::rollback_import(*l, first.import_id), 0);
+  // A second rollback of the first import voids nothing and stamps the time
+  // again (the Import screen refuses it before it gets here); the second
+  // import's rows stay as they are.
+  {
+    hb::clock::Pinned at(std::chrono::system_clock::from_time_t(1774958400));  // 2026-03-31 12:00:00 UTC
+    EXPECT_EQ(hb::ledger::rollback_import(*l, first.import_id), 0);
+  }
+  auto imports = hb::ledger::list_imports(*l);
+  EXPECT_EQ(imports.at(1).rolled_back_at, "2026-03-31 12:00:00");
+  EXPECT_EQ(imports.at(0).rolled_back_at, std::nullopt);
+  EXPECT_EQ(l->execAndGet("SELECT COUNT(*) FROM transactions WHERE status = 'normal'").getInt64(), 3);
+
+  // An unknown id voids nothing and updates nothing.
   EXPECT_EQ(hb::ledger::rollback_import(*l, 999999), 0);
-  EXPECT_EQ(hb::ledger::list_imports(*l).at(0).rolled_back_at, std::nullopt);
+  EXPECT_EQ(l.count("imports"), 2);
+  imports = hb::ledger::list_imports(*l);
+  EXPECT_EQ(imports.at(1).rolled_back_at, "2026-03-31 12:00:00");
+  EXPECT_EQ(imports.at(0).rolled_back_at, std::nullopt);
+  EXPECT_EQ(l->execAndGet("SELECT COUNT(*) FROM transactions WHERE status = 'normal'").getInt64(), 3);
 }
 
 TEST(ImportCsv, RenamingAnImportedPayeeMakesTheRowNewAgain) {

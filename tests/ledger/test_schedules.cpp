@@ -80,6 +80,8 @@ TEST(ScheduleCreate, RefusesBadSchedulesFirstFailureFirstAndWritesNothing) {
       {"Monthly", current, 100, {}, "unknown frequency: 'Monthly'"},
       {"monthly", std::nullopt, 0, {}, "from_account_id is required"},
       {"monthly", current, 0, {.to_account_id = current}, "amount_pence must not be zero"},
+      // Posted to a liability it would be negated, and it has no negation.
+      {"monthly", current, INT64_MIN, {}, "bad amount: '-£92,233,720,368,547,758.08'"},
       {"monthly", current, 100, {.to_account_id = current}, "a transfer needs two different accounts"},
       {"monthly", current, -500, {.to_account_id = savings}, "a transfer's amount must be positive"},
       {"monthly",
@@ -103,6 +105,14 @@ TEST(ScheduleCreate, RefusesBadSchedulesFirstFailureFirstAndWritesNothing) {
               c.message);
   }
   EXPECT_EQ(ledger.count("schedules"), 0);
+}
+
+TEST(ScheduleUpdate, RefusesTheAmountWithNoNegation) {
+  FixtureLedger ledger;
+  const auto id = create_schedule(*ledger, "monthly", ledger.card, -500);
+  EXPECT_EQ(error_of([&] { (void)update_schedule(*ledger, id, {.amount_pence = INT64_MIN}); }),
+            "bad amount: '-£92,233,720,368,547,758.08'");
+  EXPECT_EQ(get_schedule(*ledger, id)->amount_pence, -500);
 }
 
 TEST(ScheduleCreate, StartsTodayRunningAndListsInDueOrder) {

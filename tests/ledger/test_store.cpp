@@ -2,6 +2,7 @@
 // integrity check, the starter chart, opening at start-up and the per-user folders.
 #include <SQLiteCpp/Exception.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 #include <map>
@@ -499,4 +500,28 @@ TEST(StoreSeed, AFailureRollsTheWholeSeedingBack) {
   EXPECT_EQ(counts.categories, 3);
   EXPECT_EQ(count(*duplicate, "SELECT COUNT(*) FROM categories"), 2);
   EXPECT_EQ(count(*duplicate, "SELECT COUNT(*) FROM accounts"), 7);
+}
+
+TEST(StoreStatementCache, ReusesStatementsWithoutCarryingValuesAndLeavesNoneOpen) {
+  TempLedger l;
+  const char* sql = "SELECT ?1 AS value";
+  {
+    StatementCache cache(*l);
+    SQLite::Statement* first = nullptr;
+    {
+      Prepared st(*l, sql);
+      first = &*st;
+      st->bind(1, 42);
+      ASSERT_TRUE(st->executeStep());
+      // Asked for again while the first is still stepping: a statement of its own.
+      Prepared nested(*l, sql);
+      EXPECT_NE(&*nested, first);
+    }
+    Prepared again(*l, sql);
+    EXPECT_EQ(&*again, first);  // prepared once
+    ASSERT_TRUE(again->executeStep());
+    EXPECT_TRUE(again->getColumn("value").isNull());  // nothing left bound from the last use
+  }
+  // Without a cache each use prepares afresh; with the cache gone nothing stays prepared.
+  EXPECT_EQ(sqlite3_next_stmt(l->getHandle(), nullptr), nullptr);
 }

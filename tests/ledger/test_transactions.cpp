@@ -1,5 +1,7 @@
+#include <SQLiteCpp/Exception.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,8 @@ TEST(Transactions, AddRefusalsWriteNothing) {
   } cases[] = {
       {999, "2026-01-01", 100, {}, "no account with id 999"},
       {0, "2026-01-01", 0, {}, "amount_pence must be a non-zero integer"},
+      // The one value with no negation could never be shown or moved in the held frame.
+      {0, "2026-01-01", INT64_MIN, {}, "bad amount: '-£92,233,720,368,547,758.08'"},
       {0, "", 0, {}, "date is required (YYYY-MM-DD)"},  // the date is checked before the amount
       {0,
        "2026-01-01",
@@ -322,4 +326,46 @@ TEST(Transactions, JoinsTheCallersTransaction) {
   EXPECT_FALSE(in_transaction(*l));
   auto other = connect(l.path, false);
   EXPECT_EQ(other->execAndGet("SELECT COUNT(*) FROM transactions").getInt64(), 1);
+}
+
+TEST(Transactions, ARefusedRowInsideTheCallersTransactionLeavesNothingOfItself) {
+  FixtureLedger l;
+  WriteScope outer(*l);
+  StatementCache statements(*l);  // as a statement import holds them
+  const auto kept = add_transaction(*l, l.current, "2026-01-01", -100, {.memo = "kept"});
+  // Refused by the database itself (no such payee), after validation passed.
+  EXPECT_THROW((void)add_transaction(*l, l.current, "2026-01-02", -200, {.payee_id = 999999}),
+               SQLite::Exception);
+  // A split row that fails on its second part takes its first part and the row with it.
+  EXPECT_THROW((void)add_transaction(*l, l.current, "2026-01-03", -300,
+                                     {.splits = {{l.groceries, -100}, {999999, -200}}}),
+               SQLite::Exception);
+  // The same cached statements serve the next row, with no value left over from the last.
+  const auto next = add_transaction(*l, l.current, "2026-01-04", -400);
+  outer.commit();
+
+  EXPECT_EQ(l.count("transactions"), 2);
+  EXPECT_EQ(l.count("tx_splits"), 0);
+  EXPECT_EQ(get_transaction(*l, kept)->memo, std::optional<std::string>("kept"));
+  EXPECT_EQ(get_transaction(*l, next)->memo, std::nullopt);
+  EXPECT_EQ(get_transaction(*l, next)->payee_id, std::nullopt);
+}
+
+TEST(Transactions, TheAmountWithNoNegationIsRefusedWhereverAmountsEnter) {
+  FixtureLedger l;
+  const std::string bad = "bad amount: '-£92,233,720,368,547,758.08'";
+  const auto row = add_transaction(*l, l.current, "2026-01-01", -100);
+  EXPECT_EQ(error_of([&] { (void)edit_transaction(*l, row, {.amount_pence = INT64_MIN}); }), bad);
+  EXPECT_EQ(error_of([&] { (void)apply_edit(*l, row, {.amount_pence = INT64_MIN}); }), bad);
+  EXPECT_EQ(get_transaction(*l, row)->amount_pence, -100);
+
+  // A row stored before the rule cannot be mirrored into a transfer.
+  const auto legacy = l.raw_row(l.current, "2026-01-02", INT64_MIN);
+  EXPECT_EQ(error_of([&] { (void)promote_to_transfer(*l, legacy, l.savings); }), bad);
+  EXPECT_EQ(l.count("transactions"), 2);
+
+  // The frame change refuses it on a liability and leaves an asset's value alone.
+  EXPECT_EQ(error_of([] { (void)_uniform_value(INT64_MIN, true); }), bad);
+  EXPECT_EQ(_uniform_value(INT64_MIN, false), INT64_MIN);
+  EXPECT_EQ(_uniform_value(INT64_MAX, true), -INT64_MAX);
 }
