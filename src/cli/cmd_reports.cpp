@@ -78,9 +78,9 @@ void write_records(json::Writer& w, const reports::DrawPlan& plan) {
                   .field("amount_pence", r.amount_pence)
                   .field("memo", r.memo)
                   .field("payee_id", r.payee_id)
-                  .field("account_name", r.account_name)
-                  .field("payee_name", r.payee_name)
-                  .field("category_name", r.category_name)
+                  .field("account_name", r.account_name.to_optional())
+                  .field("payee_name", r.payee_name.to_optional())
+                  .field("category_name", r.category_name.to_optional())
                   .field("is_transfer", static_cast<std::int64_t>(r.is_transfer ? 1 : 0));
             }
             w.end_object();

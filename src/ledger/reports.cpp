@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
 
 #include "ledger/clock.h"
 #include "ledger/dates.h"
@@ -68,6 +69,30 @@ std::map<std::int64_t, Pence> _spending_by_category(Db& db, const DateWindow& wi
   }
   return result;
 }
+
+// The shared name of the current row of a listing, made once per id.
+class NameCache {
+ public:
+  NameCache(SQLite::Statement& st, const char* id_column, const char* name_column)
+      : st_(st), id_(st.getColumnIndex(id_column)), name_(st.getColumnIndex(name_column)) {}
+
+  SharedName name_of_row() {
+    const SQLite::Column id = st_.getColumn(id_);
+    if (id.isNull()) return {};
+    const auto [it, added] = names_.try_emplace(id.getInt64());
+    if (added) {
+      const SQLite::Column name = st_.getColumn(name_);
+      if (!name.isNull()) it->second = SharedName(name.getString());
+    }
+    return it->second;
+  }
+
+ private:
+  SQLite::Statement& st_;
+  int id_;
+  int name_;
+  std::unordered_map<std::int64_t, SharedName> names_;
+};
 
 }  // namespace
 
@@ -225,7 +250,8 @@ std::vector<SearchResult> search(Db& db, std::string_view text, int limit) {
 
 std::vector<ReportTransaction> transactions(Db& db, const TransactionFilter& filter) {
   SQLite::Statement st(db, R"sql(
-    SELECT t.id AS id, t.date AS date, t.amount_pence AS amount_pence, t.memo AS memo, t.payee_id AS payee_id,
+    SELECT t.id AS id, t.date AS date, t.amount_pence AS amount_pence, t.memo AS memo,
+           t.account_id AS account_id, t.payee_id AS payee_id, t.category_id AS category_id,
            a.name AS account_name, p.name AS payee_name, c.name AS category_name,
            t.transfer_id IS NOT NULL AS is_transfer
     FROM transactions t
@@ -242,6 +268,11 @@ std::vector<ReportTransaction> transactions(Db& db, const TransactionFilter& fil
   _bind_window(st, {filter.start, filter.end});
   bind_opt(st, ":account", filter.account_id);
   bind_opt(st, ":category", filter.category_id);
+  // One shared copy of each name, looked up by the row's id; a missing id or
+  // a name that no longer resolves stays absent.
+  NameCache accounts(st, "account_id", "account_name");
+  NameCache payees(st, "payee_id", "payee_name");
+  NameCache categories(st, "category_id", "category_name");
   std::vector<ReportTransaction> result;
   while (st.executeStep()) {
     ReportTransaction row;
@@ -250,9 +281,9 @@ std::vector<ReportTransaction> transactions(Db& db, const TransactionFilter& fil
     row.amount_pence = st.getColumn("amount_pence").getInt64();
     row.memo = opt_text(st.getColumn("memo"));
     row.payee_id = opt_int(st.getColumn("payee_id"));
-    row.account_name = opt_text(st.getColumn("account_name"));
-    row.payee_name = opt_text(st.getColumn("payee_name"));
-    row.category_name = opt_text(st.getColumn("category_name"));
+    row.account_name = accounts.name_of_row();
+    row.payee_name = payees.name_of_row();
+    row.category_name = categories.name_of_row();
     row.is_transfer = st.getColumn("is_transfer").getInt() != 0;
     result.push_back(std::move(row));
   }

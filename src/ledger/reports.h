@@ -8,6 +8,7 @@
 // leg never counts, and a split row counts through its parts, each under its
 // own category.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,15 +66,45 @@ struct SearchResult {
   bool operator==(const SearchResult&) const = default;
 };
 
+// A name that many rows of a listing share (an account's, a payee's or a
+// category's): one copy per distinct name, held by every row that names it,
+// so a listing of a million rows carries each name once and each row a
+// pointer's worth. Empty: absent.
+class SharedName {
+ public:
+  SharedName() = default;
+  explicit SharedName(std::string name) : name_(std::make_shared<const std::string>(std::move(name))) {}
+
+  [[nodiscard]] bool has_value() const { return name_ != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  [[nodiscard]] const std::string& operator*() const { return *name_; }
+  [[nodiscard]] const std::string* operator->() const { return name_.get(); }
+  [[nodiscard]] std::string value_or(std::string_view fallback) const {
+    return name_ ? *name_ : std::string(fallback);
+  }
+  [[nodiscard]] std::optional<std::string> to_optional() const {
+    return name_ ? std::optional<std::string>(*name_) : std::nullopt;
+  }
+
+  friend bool operator==(const SharedName& a, const SharedName& b) {
+    return a.has_value() == b.has_value() && (!a || *a == *b);
+  }
+  friend bool operator==(const SharedName& a, std::string_view b) { return a && *a == b; }
+  friend bool operator==(const SharedName& a, std::nullopt_t) { return !a; }
+
+ private:
+  std::shared_ptr<const std::string> name_;
+};
+
 struct ReportTransaction {
   std::int64_t id = 0;
   std::string date;
   Pence amount_pence = 0;  // as stored, in its own account's frame
   std::optional<std::string> memo = std::nullopt;
   std::optional<std::int64_t> payee_id = std::nullopt;
-  std::optional<std::string> account_name = std::nullopt;
-  std::optional<std::string> payee_name = std::nullopt;
-  std::optional<std::string> category_name = std::nullopt;
+  SharedName account_name{};
+  SharedName payee_name{};
+  SharedName category_name{};
   bool is_transfer = false;
   bool operator==(const ReportTransaction&) const = default;
 };
