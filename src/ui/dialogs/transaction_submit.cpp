@@ -6,6 +6,7 @@
 #include "ledger/accounts.h"
 #include "ledger/dates.h"
 #include "ledger/error.h"
+#include "ledger/import_rules.h"
 #include "ledger/payees.h"
 #include "ledger/quote.h"
 #include "ledger/settings.h"
@@ -217,12 +218,9 @@ std::string _clean_date(std::string_view text) {
 }
 
 std::optional<std::int64_t> _payee_id_for(ledger::Db& db, std::string_view text) {
-  const std::string name = trim(text);
-  if (name.empty()) return std::nullopt;
-  for (const auto& payee : ledger::list_payees(db)) {
-    if (same_name(payee.name, name)) return payee.id;
-  }
-  return ledger::create_payee(db, name);
+  // Payee names are unique ignoring case, so the core's one-row look-up finds
+  // the same payee a scan in name order would, without counting every payee's rows.
+  return ledger::get_or_create_payee(db, text);
 }
 
 std::optional<std::int64_t> _category_id_for(ledger::Db& db, std::string_view text) {
