@@ -28,7 +28,7 @@ test: build
 # The ledger core's tests again under address and undefined-behaviour sanitizers.
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHB_BUILD_GUI=OFF -DHB_SANITIZE=ON > /dev/null
-	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target tests_ledger
 	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -R '^ledger_'
 
 # The benchmark suite: each case of the ledger core against its floor on
@@ -37,6 +37,7 @@ test-asan: deps
 # $(BUILD)/bench-results.md. BENCH_ARGS passes options, for example
 # BENCH_ARGS="--hb-sizes=100k --hb-no-memory --benchmark_filter=hb/".
 bench: build
+	@cmake --build $(BUILD) -j $(JOBS) --target hearthbook-bench
 	@./$(BUILD)/hearthbook-bench $(BENCH_ARGS)
 
 format:
