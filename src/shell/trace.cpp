@@ -4,7 +4,10 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -45,18 +48,18 @@ std::string last_throw_trace() {
   // Frame 0 is the hook itself.
   for (int i = 1; i < throw_depth; ++i) {
     Dl_info where{};
-    std::string line;
-    if (dladdr(throw_frames[i], &where) && where.dli_sname) {
-      line = demangle(where.dli_sname);
-    } else {
-      line = "?";
-    }
-    const char* module = where.dli_fname ? where.dli_fname : "?";
-    const auto base = reinterpret_cast<std::uintptr_t>(where.dli_fbase);
-    const auto address = reinterpret_cast<std::uintptr_t>(throw_frames[i]);
+    const bool known = dladdr(throw_frames[i], &where) != 0;
+    const std::string module =
+        known && where.dli_fname ? std::filesystem::path(where.dli_fname).filename().string() : "?";
+    const auto base = known ? reinterpret_cast<std::uintptr_t>(where.dli_fbase) : 0;
     char offset[32];
-    std::snprintf(offset, sizeof offset, "+0x%zx", static_cast<std::size_t>(address - base));
-    out += "  at " + line + " (" + module + offset + ")\n";
+    std::snprintf(offset, sizeof offset, "+0x%zx",
+                  static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(throw_frames[i]) - base));
+    // Functions of the executable itself carry no exported name: module and
+    // offset are what addr2line needs.
+    out += "  at " + module + offset;
+    if (known && where.dli_sname) out += " " + demangle(where.dli_sname);
+    out += "\n";
   }
   return out;
 }

@@ -27,9 +27,12 @@ std::string announcement_shown(const std::optional<std::string>& text) {
 
 gui::Element separator() { return gui::HSeparator({.colour = P.selection, .expand_x = true}); }
 
+// Laid out cell for cell like a balance line (a blank name cell, then the
+// label where the kind sits), so the amounts line up with the balance column.
 gui::Row subtotal_row(std::string_view label, Pence amount, const gui::Colour& colour) {
   return {
-      gui::Text(std::string(label), {.width = 44,
+      gui::Text("", {.width = 26, .font = gui::sans(11)}),
+      gui::Text(std::string(label), {.width = 18,
                                      .font = gui::sans(9, gui::FontStyle::Italic),
                                      .colour = P.muted,
                                      .justify = gui::Justify::Right}),
@@ -48,7 +51,7 @@ gui::Element _card(std::string_view label, Pence amount, const std::optional<gui
       {gui::Text(pence_to_str(amount),
                  {.font = gui::sans(16, gui::FontStyle::Bold), .colour = shown, .background = P.panel})},
   };
-  return gui::Column(std::move(rows), {},
+  return gui::Column(std::move(rows), {.spacing_y = 2, .margin = 8},
                      {.background = P.panel, .pad = gui::Pad{0, 8, 8, 8}, .expand_x = true});
 }
 

@@ -1,0 +1,162 @@
+// The program end to end: the built executable run against a temporary data
+// folder, offscreen, checking exit codes, output lines and the files it leaves.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "ledger/backup.h"
+#include "ledger/db.h"
+#include "shell/startup.h"
+#include "support/temp_ledger.h"
+
+namespace hb::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string KNOWN =
+    "HOME, REGISTER, ACCOUNTS, TRANSACTIONS, TRANSFERS, IMPORT, SCHEDULES, REPORTS, BUDGETS, CATEGORIES, "
+    "PAYEES, SETTINGS";
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Program : ::testing::Test {
+  test::TempDir dir;
+  fs::path data = dir / "data" / "hearthbook";
+  fs::path ledger = data / "hearthbook.db";
+  fs::path backups = data / "backups";
+  std::string out, err;
+
+  // Runs build/hearthbook with HOME and XDG_DATA_HOME in the temporary folder.
+  int hearthbook(const std::string& args, bool display = true) {
+    const std::string env = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM") +
+                            " HOME=" + (dir / "home").string() + " XDG_DATA_HOME=" + (dir / "data").string() +
+                            " XDG_RUNTIME_DIR=" + runtime().string() +
+                            (display ? " QT_QPA_PLATFORM=offscreen" : "");
+    const std::string command = "cd " + dir.path().string() + " && " + env + " " + HB_BUILD_DIR +
+                                "/hearthbook " + args + " > out.txt 2> err.txt";
+    const int status = std::system(command.c_str());
+    out = slurp(dir / "out.txt");
+    err = slurp(dir / "err.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Qt wants a private runtime folder and complains on standard error without one.
+  fs::path runtime() {
+    const fs::path folder = dir / "runtime";
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    return folder;
+  }
+
+  std::vector<std::string> snapshot_labels() {
+    std::vector<std::string> labels;
+    for (const auto& entry : ledger::list_backups(backups)) labels.push_back(entry.label);
+    return labels;
+  }
+};
+
+TEST_F(Program, SelfTestOnAnEmptyDataFolderSeedsSnapshotsAndReports) {
+  ASSERT_EQ(hearthbook("--selftest"), 0) << out << err;
+  EXPECT_EQ(out, "Hearthbook v0.1.0.45 — ledger: " + ledger.string() + "\n" +
+                     "self-test OK — the window built and closed cleanly.\n");
+  EXPECT_EQ(err, "");
+  ASSERT_TRUE(fs::exists(ledger));
+  {
+    auto db = ledger::connect(ledger, false);
+    EXPECT_EQ(db->execAndGet("SELECT COUNT(*) FROM accounts").getInt(), 7) << "the starter chart";
+  }
+  EXPECT_EQ(snapshot_labels(), (std::vector<std::string>{"auto", "auto"}))
+      << "the daily one and the on-exit one";
+
+  // The same day again: no second daily snapshot, but quitting always adds one.
+  ASSERT_EQ(hearthbook("--selftest"), 0) << out << err;
+  EXPECT_EQ(snapshot_labels().size(), 3u);
+}
+
+TEST_F(Program, ScreenArgumentsAreCheckedAfterTheLedgerIsOpened) {
+  EXPECT_EQ(hearthbook("--screen=transfers --selftest"), 0) << out << err;
+  EXPECT_EQ(hearthbook("--screen=REPORTS --screen=PAYEES --selftest"), 0) << out << err;
+  const auto before = snapshot_labels().size();
+
+  const struct {
+    const char* args;
+    std::string message;
+  } refused[] = {
+      {"--screen= --selftest", "unknown screen ''; known: " + KNOWN + "\n"},
+      {"--screen=PAYEES --screen=NOPE --selftest", "unknown screen 'NOPE'; known: " + KNOWN + "\n"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(hearthbook(c.args), 2) << c.args;
+    EXPECT_EQ(out, c.message) << "no start line either";
+  }
+  EXPECT_EQ(snapshot_labels().size(), before) << "no on-exit snapshot after a refused screen";
+}
+
+TEST(StartScreen, LastValidWinsFirstInvalidStops) {
+  const struct {
+    std::vector<std::string> args;
+    std::string screen;
+    bool refused;
+  } cases[] = {
+      {{}, "HOME", false},
+      {{"--screen=transfers"}, "TRANSFERS", false},
+      {{"--screen=Reports", "--screen=payees"}, "PAYEES", false},
+      {{"--screen=PAYEES", "--screen=NOPE"}, "", true},
+      {{"--screen=NOPE", "--screen=PAYEES"}, "", true},
+      {{"--screen="}, "", true},
+      {{"--screen=a=b"}, "", true},
+      {{"--screens=PAYEES", "screen=PAYEES", "--selftest"}, "HOME", false},  // other arguments are ignored
+  };
+  for (const auto& c : cases) {
+    const StartScreen s = start_screen(c.args);
+    EXPECT_EQ(s.error.has_value(), c.refused);
+    if (!c.refused) EXPECT_EQ(s.screen, c.screen);
+  }
+  EXPECT_EQ(start_screen({"--screen=it's"}).error, "unknown screen \"IT'S\"; known: " + KNOWN);
+}
+
+TEST_F(Program, InstallHandOffRunsAloneEvenWithSelfTest) {
+  EXPECT_EQ(hearthbook("--selftest /install"), 1) << "the hand-off is not part of this build yet";
+  EXPECT_NE(out.find("/install: "), std::string::npos);
+  EXPECT_EQ(out.find("self-test OK"), std::string::npos);
+  EXPECT_FALSE(fs::exists(data)) << "no ledger touched";
+}
+
+TEST_F(Program, WithoutADisplayItExplainsAndExitsWithTwo) {
+  EXPECT_EQ(hearthbook("--selftest", /*display=*/false), 2);
+  EXPECT_NE(out.find("needs the Qt 6 GUI toolkit"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n\nFix with:\n  "), std::string::npos) << out;
+  EXPECT_NE(out.find("\n\nIf you're in WSL and the window never appears, check that DISPLAY is set:\n"
+                     "  echo $DISPLAY   # WSLg normally gives :0 or :10.0\n"),
+            std::string::npos)
+      << out;
+  EXPECT_FALSE(fs::exists(ledger));
+}
+
+TEST_F(Program, AFailureAtStartIsReportedWithExitOneAndNoSnapshot) {
+  fs::create_directories(ledger);  // a folder where the ledger file should be
+  EXPECT_EQ(hearthbook("--selftest"), 1);
+  EXPECT_EQ(err.rfind("\nHearthbook stopped with an error:\n\n", 0), 0u) << err;
+  EXPECT_TRUE(snapshot_labels().empty());
+}
+
+TEST_F(Program, ScreenshotSavesAPngAndShutsDownNormally) {
+  ASSERT_EQ(hearthbook("--screen=payees --screenshot=payees.png"), 0) << out << err;
+  const fs::path png = dir / "payees.png";
+  EXPECT_NE(out.find("screenshot saved: " + png.string() + "\n"), std::string::npos) << out;
+  ASSERT_TRUE(fs::exists(png));
+  EXPECT_EQ(slurp(png).substr(1, 3), "PNG");
+  EXPECT_EQ(snapshot_labels().size(), 2u) << "daily and on-exit, as a self-test";
+}
+
+}  // namespace
+}  // namespace hb::shell

@@ -1,0 +1,113 @@
+// The main window: sidebar, banner, content and status line as data, and the
+// realised window offscreen.
+#include <gtest/gtest.h>
+
+#include "gui/window.h"
+#include "shell/screens.h"
+#include "shell/services.h"
+#include "shell/window.h"
+#include "support/qt_app.h"
+#include "support/temp_ledger.h"
+#include "ui/theme.h"
+
+namespace hb::shell {
+namespace {
+
+std::vector<std::string> highlighted(const gui::Layout& layout) {
+  std::vector<std::string> out;
+  for (const gui::Element* e : gui::flatten(layout)) {
+    if (e->kind == gui::Kind::Button && e->key.starts_with("GO:") && e->button == ui::NAV_BUTTON) {
+      out.push_back(e->key);
+    }
+  }
+  return out;
+}
+
+struct MainWindow : ::testing::Test {
+  test::TempLedger ledger;
+  int fetched = 0;
+  bool installed = false;
+  ScopedServices services_{[this] {
+    Services s = default_services();
+    s.announcements_text = [this] {
+      ++fetched;
+      return std::string("Fresh news\n");
+    };
+    s.is_installed = [this] { return installed; };
+    return s;
+  }()};
+
+  gui::Layout layout_for(const std::string& screen, UiState state = {}) {
+    state.set(KEY_SCREEN, screen);
+    return main_layout(*ledger, state);
+  }
+};
+
+TEST_F(MainWindow, SidebarListsTheTwelveScreensAndHighlightsTheCurrentOne) {
+  const gui::Layout layout = layout_for("PAYEES");
+  std::vector<std::string> go;
+  for (const auto& key : gui::keys(layout)) {
+    if (key.starts_with("GO:")) go.push_back(key.substr(3));
+  }
+  std::vector<std::string> ids;
+  for (const auto& s : SCREENS) ids.push_back(s.id);
+  EXPECT_EQ(go, ids);
+  EXPECT_EQ(highlighted(layout), std::vector<std::string>{"GO:PAYEES"});
+  EXPECT_EQ(gui::get(layout, "GO:SCHEDULES").text, "Recurring");
+  for (const char* key : {"UPDATE", "HELP", "-CONTENT-", "STATUS", "QUIT"}) {
+    EXPECT_NE(gui::find(layout, key), nullptr) << key;
+  }
+  EXPECT_EQ(gui::get(layout, "QUIT").button, (gui::ColourPair{ui::PALETTE.white, ui::PALETTE.money_out}));
+  EXPECT_NE(gui::find_text(layout, "v0.1.0.45"), nullptr) << "the banner shows the whole version";
+}
+
+TEST_F(MainWindow, InstallButtonOnlyWhenNotTheInstalledCopy) {
+  EXPECT_NE(gui::find(layout_for("HOME"), "ACT:INSTALL"), nullptr);
+  installed = true;
+  EXPECT_EQ(gui::find(layout_for("HOME"), "ACT:INSTALL"), nullptr);
+}
+
+TEST_F(MainWindow, AnnouncementsAreFetchedOnceWhenHomeIsFirstBuilt) {
+  UiState state;
+  state.set(KEY_SCREEN, "PAYEES");
+  (void)main_layout(*ledger, state);
+  EXPECT_EQ(fetched, 0) << "only Home needs them";
+  state.set(KEY_SCREEN, "HOME");
+  const gui::Layout first = main_layout(*ledger, state);
+  const gui::Layout second = main_layout(*ledger, state);
+  EXPECT_EQ(fetched, 1);
+  EXPECT_EQ(state.text("announcements"), "Fresh news\n");
+  EXPECT_NE(gui::find_text(second, "Fresh news"), nullptr);
+}
+
+TEST_F(MainWindow, AnUnknownScreenShowsHomeWithoutAnnouncementsOrHighlight) {
+  const gui::Layout layout = layout_for("NOWHERE");
+  EXPECT_TRUE(highlighted(layout).empty());
+  EXPECT_NE(gui::find(layout, "-HOME-NOTE-"), nullptr);
+  EXPECT_NE(gui::find_text(layout, "No announcements."), nullptr);
+  EXPECT_EQ(fetched, 0);
+}
+
+TEST_F(MainWindow, ScreensNotBuiltYetSaySo) {
+  const gui::Layout layout = layout_for("BUDGETS");
+  EXPECT_NE(gui::find_text(layout, "This screen is not built yet."), nullptr);
+  EXPECT_NE(gui::find_text(layout, "Budgets"), nullptr);
+}
+
+TEST_F(MainWindow, BuildWindowRealisesEveryPart) {
+  test::qt_app();
+  ui::apply_theme();
+  UiState state;
+  gui::Window window = build_window(*ledger, state, {.show = false});
+  EXPECT_EQ(window.title(), "Hearthbook — Home Accounting");
+  for (const char* key : {"GO:HOME", "-CONTENT-", "STATUS", "QUIT", "ACT:ADD_TX", "NAV:SETTINGS"}) {
+    EXPECT_TRUE(window.has(key)) << key;
+  }
+  EXPECT_EQ(window.text("STATUS"), "");
+  const gui::PixelSize natural = window.natural_size();
+  EXPECT_GT(natural.width, 940) << "the content column and the sidebar side by side";
+  EXPECT_GT(natural.height, 560);
+}
+
+}  // namespace
+}  // namespace hb::shell
