@@ -120,5 +120,36 @@ void BM_HomeWindowRealise(benchmark::State& state) {
 }
 BENCHMARK(BM_HomeWindowRealise)->Unit(benchmark::kMillisecond);
 
+// The common case: the starter chart with a few hundred rows, pane and window together.
+void BM_HomeRebuildSmallLedger(benchmark::State& state) {
+  (void)app();
+  static const auto folder =
+      std::filesystem::temp_directory_path() / ("hb-bench-home-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  auto db = hb::ledger::connect(folder / "hearthbook.db");
+  hb::ledger::migrate(*db);
+  for (int i = 0; i < 7; ++i) (void)hb::ledger::create_account(*db, "Account " + std::to_string(i));
+  {
+    SQLite::Transaction tx(*db);
+    SQLite::Statement row(
+        *db, "INSERT INTO transactions (account_id, date, amount_pence) VALUES (?, '2025-06-01', ?)");
+    for (int i = 0; i < 500; ++i) {
+      row.bind(1, 1 + i % 7);
+      row.bind(2, 100 * i - 20000);
+      row.exec();
+      row.reset();
+    }
+    tx.commit();
+  }
+  for (auto _ : state) {
+    hb::gui::Window window(hb::ui::home::layout(*db), {.title = "bench", .show = false});
+    benchmark::DoNotOptimize(window.natural_size());
+  }
+  db.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+BENCHMARK(BM_HomeRebuildSmallLedger)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 #endif

@@ -119,7 +119,9 @@ TEST(StartScreen, LastValidWinsFirstInvalidStops) {
   for (const auto& c : cases) {
     const StartScreen s = start_screen(c.args);
     EXPECT_EQ(s.error.has_value(), c.refused);
-    if (!c.refused) EXPECT_EQ(s.screen, c.screen);
+    if (!c.refused) {
+      EXPECT_EQ(s.screen, c.screen);
+    }
   }
   EXPECT_EQ(start_screen({"--screen=it's"}).error, "unknown screen \"IT'S\"; known: " + KNOWN);
 }
@@ -146,6 +148,8 @@ TEST_F(Program, AFailureAtStartIsReportedWithExitOneAndNoSnapshot) {
   fs::create_directories(ledger);  // a folder where the ledger file should be
   EXPECT_EQ(hearthbook("--selftest"), 1);
   EXPECT_EQ(err.rfind("\nHearthbook stopped with an error:\n\n", 0), 0u) << err;
+  EXPECT_NE(err.find("SQLite::Exception: "), std::string::npos) << "the failure's kind and message";
+  EXPECT_NE(err.find("Call trace"), std::string::npos) << err;
   EXPECT_TRUE(snapshot_labels().empty());
 }
 
