@@ -130,9 +130,9 @@ std::vector<HomeRow> home_rows(Db& db, const Listing& listing) {
   return rows;
 }
 
-Totals totals(Db& db) {
+Totals totals_of(const std::vector<HomeRow>& rows) {
   Totals t;
-  for (const auto& row : home_rows(db)) {
+  for (const auto& row : rows) {
     (row.is_liability ? t.owed : t.assets) += row.balance_pence;
   }
   t.liabilities = -t.owed;
@@ -140,10 +140,12 @@ Totals totals(Db& db) {
   return t;
 }
 
-std::vector<Section> grouped(Db& db, const Listing& listing) {
+Totals totals(Db& db) { return totals_of(home_rows(db)); }
+
+std::vector<Section> grouped_of(std::vector<HomeRow> rows) {
   std::vector<HomeRow> assets;
   std::vector<HomeRow> owed;
-  for (auto& row : home_rows(db, listing)) (row.is_liability ? owed : assets).push_back(std::move(row));
+  for (auto& row : rows) (row.is_liability ? owed : assets).push_back(std::move(row));
   std::vector<Section> sections;
   for (auto* part : {&assets, &owed}) {
     if (part->empty()) continue;
@@ -155,6 +157,8 @@ std::vector<Section> grouped(Db& db, const Listing& listing) {
   }
   return sections;
 }
+
+std::vector<Section> grouped(Db& db, const Listing& listing) { return grouped_of(home_rows(db, listing)); }
 
 std::optional<Account> get_account(Db& db, std::int64_t account_id) {
   SQLite::Statement st(db, std::string(kSelectAccount) + "WHERE id = ?");

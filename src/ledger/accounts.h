@@ -123,6 +123,10 @@ struct AccountEdit {
 // Assets section then liabilities section, each sorted by kind then name;
 // an empty section is left out.
 [[nodiscard]] std::vector<Section> grouped(Db& db, const Listing& listing = {});
+// The same two figures from rows already read, so a screen that shows both
+// reads the balances once.
+[[nodiscard]] Totals totals_of(const std::vector<HomeRow>& rows);
+[[nodiscard]] std::vector<Section> grouped_of(std::vector<HomeRow> rows);
 
 [[nodiscard]] std::optional<Account> get_account(Db& db, std::int64_t account_id);
 // The account whose name equals `name` ignoring case, archived ones included.

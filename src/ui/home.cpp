@@ -92,8 +92,10 @@ gui::Row _section_buttons() {
 
 gui::Layout layout(ledger::Db& db, const std::optional<std::string>& note,
                    const std::optional<std::string>& announcements) {
-  const ledger::Totals totals = ledger::totals(db);
-  const std::vector<ledger::Section> sections = ledger::grouped(db);
+  // One balance query serves both the cards and the sections.
+  std::vector<ledger::HomeRow> accounts = ledger::home_rows(db);
+  const ledger::Totals totals = ledger::totals_of(accounts);
+  const std::vector<ledger::Section> sections = ledger::grouped_of(std::move(accounts));
 
   gui::Layout rows;
   rows.push_back({
