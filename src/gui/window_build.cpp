@@ -287,6 +287,11 @@ QWidget* Window::Impl::make_widget(Element& e, QWidget* parent, Realised& r) {
       button->setCursor(Qt::PointingHandCursor);
       button->setStyleSheet(detail::button_style(e.button));
       size_in_chars(button, e, 24);
+      // A width in characters is a minimum for buttons as for labels: a
+      // caption wider than its box is never clipped.
+      if (e.width > 0 && button->sizeHint().width() > button->minimumWidth() && !e.expand_x) {
+        button->setFixedWidth(button->sizeHint().width());
+      }
       watch_keys(button, key);
       if (e.kind == Kind::Button) {
         QObject::connect(button, &QPushButton::clicked, button, [this, key] { raise(key); });
