@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "cli/json.h"
+#include "support/temp_ledger.h"
 
 namespace hb::test {
 
@@ -25,5 +28,20 @@ struct CliResult {
 
 // Runs with "--ledger PATH" in front of the arguments.
 [[nodiscard]] CliResult run_on(const std::string& ledger, std::vector<std::string> args);
+
+// A ledger file of its own in a temporary folder, and the tool run on it.
+struct CliLedger {
+  TempDir dir;
+  std::string path = (dir / "hearthbook.db").string();
+
+  CliResult run(std::vector<std::string> args) const { return run_on(path, std::move(args)); }
+  // Runs with --json, expects success, and parses the output.
+  cli::json::Value json(std::vector<std::string> args) const {
+    args.push_back("--json");
+    const auto r = run(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    return r.json();
+  }
+};
 
 }  // namespace hb::test

@@ -8,17 +8,7 @@ using hb::test::run_on;
 
 namespace {
 
-struct Ledger {
-  hb::test::TempDir dir;
-  std::string path = (dir / "hearthbook.db").string();
-
-  hb::test::CliResult run(std::vector<std::string> args) const { return run_on(path, std::move(args)); }
-  hb::cli::json::Value json(std::vector<std::string> args) const {
-    args.push_back("--json");
-    const auto r = run(args);
-    EXPECT_EQ(r.code, 0) << r.err;
-    return r.json();
-  }
+struct Ledger : hb::test::CliLedger {
   std::int64_t balance(const std::string& account) const {
     const auto listed = json({"accounts", "--all"});
     for (const auto& a : listed["accounts"].as_array()) {
