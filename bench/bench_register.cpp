@@ -4,6 +4,7 @@
 // rebuild. "x_query" is the pane's time over the floor's, measured in the
 // same run; the target is a pane within 3 times the floor, plus the window.
 #ifdef HB_BENCH_UI
+#include "bench_qt.h"
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>
@@ -99,25 +100,8 @@ RegisterLedger& ledger() {
   return instance;
 }
 
-QApplication& app() {
-  if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
-  static int argc = 1;
-  static char name[] = "hearthbook-bench";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* instance = [] {
-    auto* a = new QApplication(argc, argv);
-    hb::ui::apply_theme();
-    return a;
-  }();
-  return *instance;
-}
-
-double seconds_per(const std::function<void()>& f, int n) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < n; ++i) f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / n;
-}
+using hb::bench::app;
+using hb::bench::seconds_per;
 
 // The floor: the one query the register rests on, every row stepped and read.
 std::size_t raw_register_query(Db& db, std::int64_t account) {

@@ -3,6 +3,7 @@
 // accounts and 100,000 transactions. "x_query" compares the pane with the one
 // grouped balance query it rests on, measured in the same run.
 #ifdef HB_BENCH_UI
+#include "bench_qt.h"
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>
@@ -75,24 +76,8 @@ HomeLedger& ledger() {
   return instance;
 }
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "hearthbook-bench";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* instance = [] {
-    auto* a = new QApplication(argc, argv);
-    hb::ui::apply_theme();
-    return a;
-  }();
-  return *instance;
-}
-
-double seconds_per(const std::function<void()>& f, int n) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < n; ++i) f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / n;
-}
+using hb::bench::app;
+using hb::bench::seconds_per;
 
 void BM_HomeBalanceQuery(benchmark::State& state) {
   Db& db = ledger().db();
