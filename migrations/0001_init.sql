@@ -70,6 +70,9 @@ CREATE TABLE transactions (
 -- The register, balances and reports walk one account by date.
 CREATE INDEX idx_transactions_account_date ON transactions (account_id, date, id);
 CREATE INDEX idx_transactions_date ON transactions (date);
+-- Balances sum each account's normal rows; this index answers them without
+-- touching the table.
+CREATE INDEX idx_transactions_balance ON transactions (account_id, status, amount_pence);
 CREATE INDEX idx_transactions_transfer ON transactions (transfer_id) WHERE transfer_id IS NOT NULL;
 CREATE INDEX idx_transactions_import ON transactions (import_id) WHERE import_id IS NOT NULL;
 CREATE INDEX idx_transactions_payee ON transactions (payee_id) WHERE payee_id IS NOT NULL;
