@@ -1,3 +1,4 @@
+#include "ledger/trim.h"
 #include "ledger/accounts.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -18,14 +19,7 @@ constexpr const char* kSelectAccount =
     "SELECT id, name, kind, group_name, is_liability, opening_balance_pence, colour, archived, created_at, "
     "updated_at FROM accounts ";
 
-std::string trim(std::string_view s) {
-  auto blank = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return std::string(s);
-}
+using detail::trim;
 
 std::string ascii_lower(std::string_view s) {
   std::string out(s);
