@@ -1,4 +1,3 @@
-#include "ledger/trim.h"
 #include "ledger/accounts.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -11,6 +10,7 @@
 #include "ledger/error.h"
 #include "ledger/quote.h"
 #include "ledger/transactions.h"
+#include "ledger/trim.h"
 
 namespace hb::ledger {
 namespace {
