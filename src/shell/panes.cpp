@@ -1,5 +1,6 @@
 #include "shell/panes.h"
 
+#include "shell/handlers/settings.h"
 #include "shell/screens.h"
 #include "ui/home.h"
 #include "ui/screens/placeholder.h"
@@ -52,7 +53,7 @@ const std::map<std::string, Pane, std::less<>> PANE_BUILDERS = {
     {"BUDGETS", placeholder("BUDGETS")},
     {"CATEGORIES", placeholder("CATEGORIES")},
     {"PAYEES", placeholder("PAYEES")},
-    {"SETTINGS", placeholder("SETTINGS")},
+    {"SETTINGS", {settings_screen_pane, {}}},
 };
 
 gui::Layout build_pane(ledger::Db& db, const UiState& state, const std::string& screen) {

@@ -8,11 +8,13 @@
 
 #include "gui/toolkit.h"
 #include "ledger/backup.h"
+#include "ledger/error.h"
 #include "ledger/open_ledger.h"
 #include "ledger/paths.h"
 #include "ledger/quote.h"
 #include "ledger/version.h"
 #include "shell/loop.h"
+#include "shell/popups.h"
 #include "shell/screens.h"
 #include "shell/services.h"
 #include "shell/state.h"
@@ -139,10 +141,22 @@ void window_loop(ledger::OpenLedger& open, UiState& state, const Dispatch& dispa
     if (outcome.kind == Outcome::Kind::restore) {
       const fs::path snapshot = outcome.payload;
       open.db.reset();  // the file is replaced under a closed connection only
-      ledger::restore(snapshot, open.path);
+      std::optional<std::string> refused;
+      try {
+        ledger::restore(snapshot, open.path);
+      } catch (const ledger::Error& e) {
+        // A refused restore (no such file, a damaged or foreign one) has
+        // written nothing, so the user is told and keeps working on the ledger
+        // as it was. Any other failure still ends the run.
+        refused = e.what();
+      }
       open = ledger::open_ledger(open.path);
-      state.set("backup_note", "Restored " + snapshot.filename().string());
-      clear_pane_state(state, "SETTINGS");
+      if (refused) {
+        _alert("Restore failed: " + *refused + "\n\nThe ledger was left as it was.", true, "Restore");
+      } else {
+        state.set("backup_note", "Restored " + snapshot.filename().string());
+        clear_pane_state(state, "SETTINGS");
+      }
     } else {
       state.set(KEY_SCREEN, outcome.payload);
       clear_pane_state(state, outcome.payload);

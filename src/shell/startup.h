@@ -35,7 +35,8 @@ struct StartScreen {
 [[nodiscard]] std::string start_line(const std::string& ledger_path);
 
 // Follows run()'s outcomes until the user quits: records each nav, carries out
-// restores (connection closed, file replaced, reopened). Leaves after the
+// restores (connection closed, file replaced, reopened; a refused restore is
+// reported and the untouched ledger reopened). Leaves after the
 // first window in self-test or when a screenshot is asked for.
 void window_loop(ledger::OpenLedger& open, UiState& state, const Dispatch& dispatch = default_dispatch());
 

@@ -1,5 +1,9 @@
 #include "shell/window.h"
 
+#include <QAbstractButton>
+#include <QKeySequence>
+#include <QShortcut>
+
 #include "ledger/paths.h"
 #include "ledger/version.h"
 #include "shell/fit.h"
@@ -26,7 +30,16 @@ gui::Row status_line() {
                      .background = PALETTE.bg,
                      .expand_x = true}),
       gui::Button("Quit", "QUIT", {PALETTE.white, PALETTE.money_out}, {.width = 8}),
+      gui::Button("", UNDO_SHORTCUT_KEY, {}, {.visible = false}),
   };
+}
+
+// Pressing the hidden button turns the keys into an ordinary event of the window.
+void bind_undo_keys(gui::Window& window) {
+  auto* button = qobject_cast<QAbstractButton*>(window.element_widget(UNDO_SHORTCUT_KEY));
+  if (!button || !window.widget()) return;
+  auto* shortcut = new QShortcut(QKeySequence::Undo, window.widget());
+  QObject::connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
 }
 
 void fit_on_screen(gui::Window& window) {
@@ -106,6 +119,7 @@ gui::Window build_window(ledger::Db& db, UiState& state, const BuildOptions& opt
                                               .background = PALETTE.bg,
                                               .resizable = true,
                                               .show = options.show});
+  bind_undo_keys(window);
   const std::string screen = current_screen(state);
   if (const auto it = PANE_BUILDERS.find(screen); it != PANE_BUILDERS.end() && it->second.paint) {
     try {

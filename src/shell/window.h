@@ -17,6 +17,10 @@ inline constexpr const char* WINDOW_TITLE_SUFFIX = " — Home Accounting";
 // The content column's size before the window is fitted to the screen.
 inline constexpr int CONTENT_WIDTH = 940;
 inline constexpr int CONTENT_HEIGHT = 560;
+// The hidden button behind the platform's undo keys (Ctrl+Z): on every screen
+// they ask to undo the last change, as the Settings screen's Undo button does.
+// A text box with the focus keeps the keys for undoing its own typing.
+inline constexpr const char* UNDO_SHORTCUT_KEY = "-UNDO-SHORTCUT-";
 
 struct BuildOptions {
   bool show = true;  // false: realise without showing (screenshots)

@@ -205,7 +205,7 @@ TEST(WindowLoop, RestoreReplacesTheLedgerAndComesBackOnTheSameScreen) {
   EXPECT_FALSE(open.db);
 }
 
-TEST(WindowLoop, AFailedRestoreLeavesTheLiveFileAndSkipsTheExitSnapshot) {
+TEST(WindowLoop, ARefusedRestoreIsReportedAndTheUntouchedLedgerReopened) {
   test::TempHome home;
   ledger::OpenLedger open = ledger::open_ledger(paths::ledger_path());
   (void)ledger::create_account(*open.db, "Precious");
@@ -215,15 +215,18 @@ TEST(WindowLoop, AFailedRestoreLeavesTheLiveFileAndSkipsTheExitSnapshot) {
   dispatch.add("ACT:OPENING",
                [&](ActionContext&) -> std::optional<Outcome> { return Outcome::restore(bogus.string()); });
   UiState state;
-  gui::Script script{act::press("ACT:OPENING")};
-  EXPECT_THROW(window_loop(open, state, dispatch), ledger::Error);
-  EXPECT_FALSE(open.db);
-  const auto before = ledger::list_backups(paths::backups_dir()).size();
+  test::PopupRecorder popups;
+  gui::Script script{act::press("ACT:OPENING"), act::press("QUIT")};
+  window_loop(open, state, dispatch);
+  EXPECT_EQ(script.remaining(), 0u) << "the window came back after the refusal";
+  ASSERT_EQ(popups.shown.size(), 1u);
+  EXPECT_EQ(popups.shown[0].kind, gui::PopupKind::Error);
+  EXPECT_TRUE(popups.shown[0].message.starts_with("Restore failed: refusing to restore"))
+      << popups.shown[0].message;
+  EXPECT_FALSE(state.contains("backup_note"));
+  ASSERT_TRUE(open.db);
+  EXPECT_TRUE(ledger::get_raw(*open.db, "Precious")) << "the live file is untouched";
   shut_down(open);
-  EXPECT_EQ(ledger::list_backups(paths::backups_dir()).size(), before)
-      << "no on-exit snapshot without a ledger";
-  ledger::OpenLedger again = ledger::open_ledger(paths::ledger_path());
-  EXPECT_TRUE(ledger::get_raw(*again.db, "Precious")) << "the live file is untouched";
 }
 
 TEST(WindowLoop, NavigationRecordsTheScreenAndDropsOtherPanesState) {
