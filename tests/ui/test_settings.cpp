@@ -16,6 +16,7 @@
 #include "ledger/transactions.h"
 #include "support/fixture_ledger.h"
 #include "support/qt_app.h"
+#include "support/screenshot.h"
 #include "ui/screens/settings.h"
 
 namespace hb::ui {
@@ -193,6 +194,8 @@ TEST(SettingsEditPane, OneRowPerCategoryAndGroupInListOrder) {
                           "ACT:SETTINGS_DEL_GROUP", "ACT:SETTINGS_SAVE"}) {
     EXPECT_TRUE(gui::find(pane, key)) << key;
   }
+  // The whole screen at its natural height, for looking at it.
+  test::screenshot(gui::Window(settings_pane(*l), {.show = false}), "settings_pane");
 }
 
 // ---- saving the inline editor ------------------------------------------------
