@@ -47,6 +47,7 @@ const std::vector<Command>& all_commands() {
     add_report_commands(list);
     add_schedule_commands(list);
     add_backup_commands(list);
+    add_export_commands(list);
     return list;
   }();
   return commands;
