@@ -44,10 +44,15 @@ struct Case {
   // Run once before timing: an empty answer when the case and the floor
   // agree on the figure, else what differs.
   std::function<std::string(Env&)> check;
+  // Whole-process cases start other programs; their own peak says nothing.
+  bool measure_memory = true;
+  // Targets are judged on the 100k ledger unless this says every size.
+  bool judged_at_every_size = false;
 };
 
 [[nodiscard]] std::vector<Case> read_cases();
 [[nodiscard]] std::vector<Case> write_cases();
+[[nodiscard]] std::vector<Case> process_cases();
 [[nodiscard]] std::vector<Case> all_cases();
 
 }  // namespace hb::bench

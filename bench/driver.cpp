@@ -336,7 +336,7 @@ int run_suite(int argc, char** argv) {
       const double t = collector.seconds[core], f = collector.seconds[floor];
       const double ratio = t / f;
       std::string verdict = "—";
-      const bool judged = size.name == "100k" && c.max_ratio;
+      const bool judged = (size.name == "100k" || c.judged_at_every_size) && c.max_ratio;
       if (judged) {
         verdict = ratio <= *c.max_ratio ? "pass" : "miss";
         if (verdict == "miss") ++misses;
@@ -365,6 +365,7 @@ int run_suite(int argc, char** argv) {
   if (o.memory) {
     std::fprintf(stderr, "measuring peak memory on the %s ledger...\n", o.memory_size.c_str());
     for (const Case& c : all_cases()) {
+      if (!c.measure_memory) continue;
       const double mb = measure_memory(c.name, o.memory_size);
       std::string verdict = mb < 0 ? "failed" : (mb < 200.0 ? "pass" : "miss");
       if (verdict != "pass") ++misses;

@@ -30,7 +30,7 @@ fs::path Context::backups_folder() { return ledger::backup_dir(ledger_path().par
 
 ledger::Db& Context::db() {
   if (!db_) {
-    auto opened = ledger::open_ledger(ledger_path());
+    auto opened = ledger::open_ledger(ledger_path(), open_check);
     db_ = std::move(opened.db);
   }
   return *db_;
@@ -47,6 +47,7 @@ const std::vector<Command>& all_commands() {
     add_report_commands(list);
     add_schedule_commands(list);
     add_backup_commands(list);
+    add_export_commands(list);
     return list;
   }();
   return commands;
@@ -116,6 +117,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       if (command->mutating) pre_action(ctx);
     }
     const int code = command->run(ctx);
+    // The file as this command's own committed change left it is as sound as
+    // the file it started from.
+    if (code == 0 && command->mutating) ledger::mark_verified(ctx.ledger_path());
     out.flush();
     return code;
   } catch (const UsageError& e) {

@@ -17,6 +17,7 @@
 #include "cli/args.h"
 #include "ledger/db.h"
 #include "ledger/money.h"
+#include "ledger/open_ledger.h"
 
 namespace hb::cli {
 
@@ -30,6 +31,8 @@ class Context {
   const Invocation& inv;
   std::ostream& out;
   std::ostream& err;
+  // A sound file verified before, and unchanged since, is not read in full again.
+  ledger::OpenCheck open_check = ledger::OpenCheck::unless_verified;
 
   [[nodiscard]] bool json() const { return inv.json; }
   [[nodiscard]] bool csv() const { return inv.csv; }
@@ -39,7 +42,8 @@ class Context {
   // The snapshot folder beside the ledger file (for the default ledger, the
   // desktop program's own backups folder).
   [[nodiscard]] std::filesystem::path backups_folder();
-  // Opens the ledger on first use: create, migrate, seed, integrity check.
+  // Opens the ledger on first use: create, migrate, seed, and the check the
+  // command asks for (open_check).
   ledger::Db& db();
   // Closes the connection (a restore replaces the file underneath it).
   void close();
@@ -66,6 +70,7 @@ void add_import_commands(std::vector<Command>& commands);
 void add_report_commands(std::vector<Command>& commands);
 void add_schedule_commands(std::vector<Command>& commands);
 void add_backup_commands(std::vector<Command>& commands);
+void add_export_commands(std::vector<Command>& commands);
 
 [[nodiscard]] const std::vector<Command>& all_commands();
 

@@ -77,8 +77,7 @@ int restore_command(Context& ctx) {
 }
 
 int check_command(Context& ctx) {
-  // Opening already ran the check and refused a damaged file; run it again
-  // so the answer printed is the check's own.
+  // Opening reads no more than it must; this is the full check of every page.
   const std::string result = ledger::integrity_check(ctx.db());
   if (ctx.json()) {
     json::Writer w(ctx.out);

@@ -68,12 +68,18 @@ std::vector<std::string> migrate(Db& db, const std::optional<fs::path>& dir) {
   return result;
 }
 
-std::string integrity_check(Db& db) {
-  SQLite::Statement q(db, "PRAGMA integrity_check");
+namespace {
+std::string first_line_of(Db& db, const char* pragma) {
+  SQLite::Statement q(db, pragma);
   if (!q.executeStep()) return "ok";
   const std::string first = q.getColumn(0).getString();
   return first.substr(0, first.find('\n'));
 }
+}  // namespace
+
+std::string integrity_check(Db& db) { return first_line_of(db, "PRAGMA integrity_check"); }
+
+std::string quick_check(Db& db) { return first_line_of(db, "PRAGMA quick_check"); }
 
 WriteScope::WriteScope(Db& db) : db_(db) { db_.exec("SAVEPOINT hb_write"); }
 

@@ -31,6 +31,9 @@ std::vector<std::string> migrate(Db& db, const std::optional<std::filesystem::pa
 
 // "ok", or the first line the integrity check reports.
 [[nodiscard]] std::string integrity_check(Db& db);
+// The same for the structural check alone (no index-against-table cross
+// check): a fifth of the full check's time.
+[[nodiscard]] std::string quick_check(Db& db);
 
 // One changing operation. On a connection with no open transaction it starts
 // one and commit() makes it durable; inside a caller's transaction it joins

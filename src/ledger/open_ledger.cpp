@@ -1,19 +1,82 @@
 #include "ledger/open_ledger.h"
 
+#include <sys/stat.h>
+
+#include <array>
+#include <fstream>
+#include <sstream>
+
 #include "ledger/error.h"
 #include "ledger/paths.h"
 #include "ledger/seed.h"
 
 namespace hb::ledger {
 
-OpenLedger open_ledger(const std::optional<std::filesystem::path>& path) {
+namespace {
+
+std::filesystem::path record_path(const std::filesystem::path& ledger) {
+  return std::filesystem::path(ledger).concat(".verified");
+}
+
+// Size, modification time in nanoseconds, and the header's file change
+// counter and schema cookie: what any committed write or outside change moves.
+std::optional<std::string> file_state(const std::filesystem::path& ledger) {
+  struct stat st {};
+  if (::stat(ledger.c_str(), &st) != 0) return std::nullopt;
+  std::ifstream in(ledger, std::ios::binary);
+  std::array<unsigned char, 44> header{};
+  if (!in.read(reinterpret_cast<char*>(header.data()), header.size())) return std::nullopt;
+  const auto be32 = [&](std::size_t at) {
+    return (std::uint32_t{header[at]} << 24) | (std::uint32_t{header[at + 1]} << 16) |
+           (std::uint32_t{header[at + 2]} << 8) | std::uint32_t{header[at + 3]};
+  };
+  std::ostringstream out;
+  out << st.st_size << ' ' << st.st_mtim.tv_sec << '.' << st.st_mtim.tv_nsec << ' ' << be32(24) << ' '
+      << be32(40) << ' ' << st.st_ino;
+  return out.str();
+}
+
+bool still_verified(const std::filesystem::path& ledger) {
+  const auto state = file_state(ledger);
+  if (!state) return false;
+  std::ifstream in(record_path(ledger));
+  std::string recorded;
+  std::getline(in, recorded);
+  return recorded == *state;
+}
+
+}  // namespace
+
+void mark_verified(const std::filesystem::path& ledger) noexcept {
+  try {
+    const auto state = file_state(ledger);
+    if (!state) return;
+    const auto record = record_path(ledger);
+    const auto part = std::filesystem::path(record).concat(".part");
+    {
+      std::ofstream out(part, std::ios::binary | std::ios::trunc);
+      out << *state << '\n';
+      if (!out) return;
+    }
+    std::filesystem::permissions(part,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::rename(part, record);
+  } catch (...) {
+  }
+}
+
+OpenLedger open_ledger(const std::optional<std::filesystem::path>& path, OpenCheck check_level) {
   OpenLedger result;
   result.path = path ? *path : paths::ledger_path();
   result.db = connect(result.path, true);
   migrate(*result.db);
   seed_defaults(*result.db);
-  const std::string check = integrity_check(*result.db);
+  if (check_level == OpenCheck::none) return result;
+  if (check_level == OpenCheck::unless_verified && still_verified(result.path)) return result;
+  const std::string check =
+      check_level == OpenCheck::quick ? quick_check(*result.db) : integrity_check(*result.db);
   if (check != "ok") throw Error("ledger failed its integrity check: " + check);
+  if (check_level != OpenCheck::quick) mark_verified(result.path);
   return result;
 }
 

@@ -13,7 +13,24 @@ struct OpenLedger {
   std::filesystem::path path;
 };
 
+// How much of the file is read for damage before anything else is done.
+//   full: every page, every time (the desktop program's start).
+//   unless_verified: every page, unless the file is exactly as it was when a
+//     full check last passed or when this program's own committed change last
+//     left it (mark_verified): same size, modification time, change counter
+//     and schema cookie. A file damaged from outside since then has a new
+//     modification time and is checked in full. The headless tool opens this
+//     way, so a read answers without reading every page of a sound file.
+//   quick: the structural check alone.
+//   none: no check.
+enum class OpenCheck { full, unless_verified, quick, none };
+
+// Records the file's present state as sound, for OpenCheck::unless_verified.
+// Best effort: a record that cannot be written only means a full check next time.
+void mark_verified(const std::filesystem::path& ledger) noexcept;
+
 // Throws Error "ledger failed its integrity check: ..." on a damaged file.
-[[nodiscard]] OpenLedger open_ledger(const std::optional<std::filesystem::path>& path = std::nullopt);
+[[nodiscard]] OpenLedger open_ledger(const std::optional<std::filesystem::path>& path = std::nullopt,
+                                     OpenCheck check = OpenCheck::full);
 
 }  // namespace hb::ledger
