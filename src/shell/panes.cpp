@@ -2,7 +2,12 @@
 
 #include "shell/handlers/settings.h"
 #include "shell/screens.h"
+#include "ui/blocks.h"
 #include "ui/home.h"
+#include "ui/screens/accounts.h"
+#include "ui/screens/budgets.h"
+#include "ui/screens/categories.h"
+#include "ui/screens/payees.h"
 #include "ui/screens/placeholder.h"
 #include "ui/screens/register.h"
 #include "ui/screens/transactions.h"
@@ -27,6 +32,22 @@ gui::Layout home_pane(ledger::Db& db, const UiState& state) {
   return ui::home::layout(db, state.text("home_note"), state.text("announcements"));
 }
 
+gui::Layout accounts_pane(ledger::Db& db, const UiState& state) {
+  return ui::accounts_pane(db, ui::shows_archived(state.text("accounts_filter")), state.text("account_note"));
+}
+
+gui::Layout categories_pane(ledger::Db& db, const UiState& state) {
+  return ui::categories_pane(db, state.text("category_note"));
+}
+
+gui::Layout budgets_pane(ledger::Db& db, const UiState& state) {
+  return ui::budgets_pane(db, state.text("budget_note"));
+}
+
+gui::Layout payees_pane(ledger::Db& db, const UiState& state) {
+  return ui::payees_pane(db, state.text("payee_note"), state.text("pay_role"));
+}
+
 }  // namespace
 
 // Options each screen takes from the state record (key; default when absent):
@@ -44,15 +65,15 @@ gui::Layout home_pane(ledger::Db& db, const UiState& state) {
 const std::map<std::string, Pane, std::less<>> PANE_BUILDERS = {
     {"HOME", {home_pane, {}}},
     {"REGISTER", {register_pane, {}}},
-    {"ACCOUNTS", placeholder("ACCOUNTS")},
+    {"ACCOUNTS", {accounts_pane, {}}},
     {"TRANSACTIONS", {[](ledger::Db& db, const UiState&) { return ui::transactions_pane(db); }, {}}},
     {"TRANSFERS", {[](ledger::Db& db, const UiState&) { return ui::transfers_pane(db); }, {}}},
     {"IMPORT", placeholder("IMPORT")},
     {"SCHEDULES", placeholder("SCHEDULES")},
     {"REPORTS", placeholder("REPORTS")},
-    {"BUDGETS", placeholder("BUDGETS")},
-    {"CATEGORIES", placeholder("CATEGORIES")},
-    {"PAYEES", placeholder("PAYEES")},
+    {"BUDGETS", {budgets_pane, {}}},
+    {"CATEGORIES", {categories_pane, {}}},
+    {"PAYEES", {payees_pane, {}}},
     {"SETTINGS", {settings_screen_pane, {}}},
 };
 

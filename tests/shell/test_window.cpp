@@ -88,10 +88,10 @@ TEST_F(MainWindow, AnUnknownScreenShowsHomeWithoutAnnouncementsOrHighlight) {
   EXPECT_EQ(fetched, 0);
 }
 
-TEST_F(MainWindow, ScreensNotBuiltYetSaySo) {
+TEST_F(MainWindow, TheContentColumnHoldsTheScreensOwnPane) {
   const gui::Layout layout = layout_for("BUDGETS");
-  EXPECT_NE(gui::find_text(layout, "This screen is not built yet."), nullptr);
-  EXPECT_NE(gui::find_text(layout, "Budgets"), nullptr);
+  EXPECT_EQ(gui::find_text(layout, "This screen is not built yet."), nullptr);
+  EXPECT_NE(gui::find(layout, "-BUDGETS-TABLE-"), nullptr);
 }
 
 TEST_F(MainWindow, BuildWindowRealisesEveryPart) {

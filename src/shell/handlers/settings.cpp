@@ -1,5 +1,7 @@
 #include "shell/handlers/settings.h"
 
+#include "ui/dialogs/records.h"
+
 #include <vector>
 
 #include "ledger/accounts.h"
@@ -11,6 +13,7 @@
 #include "ledger/trim.h"
 #include "shell/popups.h"
 #include "shell/window.h"
+#include "ui/dialogs/records.h"
 #include "ui/screens/settings.h"
 
 namespace hb::shell {
@@ -200,10 +203,7 @@ gui::Layout settings_screen_pane(ledger::Db& db, const UiState& state) {
 std::string shown_update_channel() { return std::string(ui::DEFAULT_UPDATE_CHANNEL); }
 
 CategoryDialog& settings_category_dialog() {
-  static CategoryDialog dialog = [](ledger::Db&) -> std::optional<std::string> {
-    _alert("Categories are added from the Categories screen in this build.", false, "Add category");
-    return std::nullopt;
-  };
+  static CategoryDialog dialog = [](ledger::Db& db) { return ui::category_dialog(db); };
   return dialog;
 }
 
