@@ -1,5 +1,7 @@
 #include "shell/panes.h"
 
+#include "shell/handlers/import.h"
+#include "shell/handlers/schedules.h"
 #include "shell/screens.h"
 #include "ui/home.h"
 #include "ui/screens/placeholder.h"
@@ -46,8 +48,8 @@ const std::map<std::string, Pane, std::less<>> PANE_BUILDERS = {
     {"ACCOUNTS", placeholder("ACCOUNTS")},
     {"TRANSACTIONS", {[](ledger::Db& db, const UiState&) { return ui::transactions_pane(db); }, {}}},
     {"TRANSFERS", {[](ledger::Db& db, const UiState&) { return ui::transfers_pane(db); }, {}}},
-    {"IMPORT", placeholder("IMPORT")},
-    {"SCHEDULES", placeholder("SCHEDULES")},
+    {"IMPORT", {import_screen_pane, {}}},
+    {"SCHEDULES", {schedules_screen_pane, {}}},
     {"REPORTS", placeholder("REPORTS")},
     {"BUDGETS", placeholder("BUDGETS")},
     {"CATEGORIES", placeholder("CATEGORIES")},

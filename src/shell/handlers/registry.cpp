@@ -8,8 +8,14 @@
 namespace hb::shell {
 
 void register_register_handlers(Dispatch& dispatch);
+void register_import_handlers(Dispatch& dispatch);
+void register_schedules_handlers(Dispatch& dispatch);
 
-void register_handlers(Dispatch& dispatch) { register_register_handlers(dispatch); }
+void register_handlers(Dispatch& dispatch) {
+  register_register_handlers(dispatch);
+  register_import_handlers(dispatch);
+  register_schedules_handlers(dispatch);
+}
 
 // A later subsystem replaces a default service here (services.h).
 void register_services(Services& services) { (void)services; }
