@@ -54,7 +54,8 @@ struct Handlers : ::testing::Test {
     std::ofstream(path, std::ios::binary) << bytes;
     return path.string();
   }
-  std::optional<Outcome> act_on(const std::string& event, const gui::Layout& pane, const gui::Values& changes = {}) {
+  std::optional<Outcome> act_on(const std::string& event, const gui::Layout& pane,
+                                const gui::Values& changes = {}) {
     gui::Window window(pane, {.show = false});
     gui::Values values = window.values();
     for (const auto& [key, value] : changes) values[key] = value;
@@ -151,9 +152,10 @@ TEST_F(Handlers, TickedDuplicatesAreLetThroughByIndexAndBoxesBeyondTheListIgnore
   const gui::Layout pane = import_screen_pane(*l, state);
   EXPECT_NE(gui::find(pane, "-IMP-DUP-2-"), nullptr);
 
-  EXPECT_EQ(act_on("ACT:DO_IMPORT", pane,
-                   {{"-IMP-DUP-1-", true}, {"-IMP-DUP-0-", false}, {"-IMP-DUP-3-", true}, {"-IMP-DUP-99-", true}}),
-            Outcome::nav("IMPORT"));
+  EXPECT_EQ(
+      act_on("ACT:DO_IMPORT", pane,
+             {{"-IMP-DUP-1-", true}, {"-IMP-DUP-0-", false}, {"-IMP-DUP-3-", true}, {"-IMP-DUP-99-", true}}),
+      Outcome::nav("IMPORT"));
   EXPECT_EQ(popups.shown.back().message, "Import finished\n\nImported 2 row(s); 2 duplicate(s) skipped.");
   EXPECT_EQ(preview(), nullptr);
   const auto rows = ledger::account_register(*l, l.current);
@@ -165,7 +167,8 @@ TEST_F(Handlers, TickedDuplicatesAreLetThroughByIndexAndBoxesBeyondTheListIgnore
 TEST_F(Handlers, OnlyWellFormedTickedBoxesWithinThePreviewCount) {
   ledger::Preview preview;
   preview.duplicate_entries.resize(3);
-  for (std::size_t i = 0; i < 3; ++i) preview.duplicate_entries[i].fingerprint.pence = static_cast<Pence>(i + 1);
+  for (std::size_t i = 0; i < 3; ++i)
+    preview.duplicate_entries[i].fingerprint.pence = static_cast<Pence>(i + 1);
   const gui::Values values = {
       {"-IMP-DUP-0-", true},  {"-IMP-DUP-1-", false}, {"-IMP-DUP-2-", std::string("yes")},
       {"-IMP-DUP-3-", true},  {"-IMP-DUP--", true},   {"-IMP-DUP-x-", true},
@@ -190,7 +193,8 @@ TEST_F(Handlers, RollbackSaysWhyNotOrDropsThePreviewAndSaysWhatWasVoided) {
   EXPECT_EQ(on_import("ACT:IMP_ROLLBACK", {{ui::IMP_TABLE, gui::Rows{0}}}), Outcome::nav("IMPORT"));
   EXPECT_EQ(popups.shown.back().title, "Rolled back");
   EXPECT_EQ(popups.shown.back().kind, gui::PopupKind::Message);
-  EXPECT_EQ(popups.shown.back().message, "Rolled back 3 transaction(s) from march.csv — they are voided, not deleted.");
+  EXPECT_EQ(popups.shown.back().message,
+            "Rolled back 3 transaction(s) from march.csv — they are voided, not deleted.");
   EXPECT_EQ(preview(), nullptr);
   EXPECT_EQ(normal_rows(), 0);
 
@@ -224,7 +228,8 @@ TEST_F(Handlers, TheExampleOpensWithTheDesktopOrSaysItCouldNot) {
 
 TEST_F(Handlers, ScheduleActionsLeaveTheirMessageAsTheNote) {
   state.set(KEY_SCREEN, "SCHEDULES");
-  EXPECT_EQ(on_schedules("ACT:ADD_SCHEDULE", {{ui::SCH_AMOUNT, std::string("0")}}), Outcome::nav("SCHEDULES"));
+  EXPECT_EQ(on_schedules("ACT:ADD_SCHEDULE", {{ui::SCH_AMOUNT, std::string("0")}}),
+            Outcome::nav("SCHEDULES"));
   const std::string zero = "The amount must not be zero — negative for money out, positive for money in.";
   EXPECT_EQ(state.text(KEY_SCHEDULE_NOTE), zero);
   EXPECT_EQ(popups.messages(), Names{zero});
@@ -259,7 +264,8 @@ TEST_F(Handlers, ProcessDueWithAPausedRowSelectedAsksAndNoChangesNothing) {
 
   popups.answer_yes();
   EXPECT_EQ(on_schedules("ACT:SCH_DUE", {{ui::SCH_TABLE, gui::Rows{0}}}), Outcome::nav("SCHEDULES"));
-  EXPECT_EQ(state.text(KEY_SCHEDULE_NOTE), "Created 1 transaction(s) from schedule #" + std::to_string(id) + ".");
+  EXPECT_EQ(state.text(KEY_SCHEDULE_NOTE),
+            "Created 1 transaction(s) from schedule #" + std::to_string(id) + ".");
   EXPECT_EQ(ledger::accrued_balance(*l, l.current), -999);
   EXPECT_EQ(ledger::get_schedule(*l, id)->next_date, "2026-04-30");
 }
@@ -319,14 +325,18 @@ TEST_F(Handlers, WalkAddPauseAndRunASchedule) {
   state.set(KEY_SCREEN, "SCHEDULES");
   {
     gui::Script script{act::inspect([&](gui::Window& w) { test::screenshot(w, "schedules_empty"); }),
-                       act::set(ui::SCH_FROM, "Current Account"), act::set(ui::SCH_AMOUNT, "-950"),
-                       act::set(ui::SCH_PAYEE, "Landlord"), act::set(ui::SCH_CATEGORY, "Household"),
-                       act::set(ui::SCH_MEMO, "Rent"), act::press("ACT:ADD_SCHEDULE")};
+                       act::set(ui::SCH_FROM, "Current Account"),
+                       act::set(ui::SCH_AMOUNT, "-950"),
+                       act::set(ui::SCH_PAYEE, "Landlord"),
+                       act::set(ui::SCH_CATEGORY, "Household"),
+                       act::set(ui::SCH_MEMO, "Rent"),
+                       act::press("ACT:ADD_SCHEDULE")};
     EXPECT_EQ(run(*l, state), Outcome::nav("SCHEDULES"));
   }
   {
     gui::Script script{act::inspect([&](gui::Window& w) {
-                         EXPECT_EQ(w.text(ui::SCH_NOTE), "Recurring monthly £950.00 from Current Account out scheduled.");
+                         EXPECT_EQ(w.text(ui::SCH_NOTE),
+                                   "Recurring monthly £950.00 from Current Account out scheduled.");
                          EXPECT_EQ(w.row(ui::SCH_TABLE, 0).at(6), "Landlord");
                          EXPECT_EQ(w.text(ui::SCH_AMOUNT), "") << "the form comes back empty";
                        }),
@@ -343,7 +353,8 @@ TEST_F(Handlers, WalkAddPauseAndRunASchedule) {
     EXPECT_EQ(run(*l, state), Outcome::nav("SCHEDULES"));
   }
   {
-    gui::Script script{act::inspect([&](gui::Window& w) { test::screenshot(w, "schedules_ran"); }), act::press("QUIT")};
+    gui::Script script{act::inspect([&](gui::Window& w) { test::screenshot(w, "schedules_ran"); }),
+                       act::press("QUIT")};
     EXPECT_EQ(run(*l, state), Outcome::quit());
   }
   EXPECT_EQ(state.text(KEY_SCHEDULE_NOTE), "Created 1 transaction(s) from schedule #1.");

@@ -73,7 +73,8 @@ TEST_F(ImportScreen, BeforeAnyPreviewTheFormStartsOnTheFirstAccount) {
   EXPECT_EQ(gui::get(pane, IMP_FILE).text, "");
   EXPECT_EQ(gui::get(pane, "ACT:IMP_FLIP").text, "Flip signs");
   EXPECT_EQ(gui::get(pane, "ACT:IMP_BROWSE").target, IMP_FILE);
-  EXPECT_EQ(gui::get(pane, "ACT:IMP_BROWSE").file_types, (std::vector<gui::FileType>{{"CSV files", "*.csv"}}));
+  EXPECT_EQ(gui::get(pane, "ACT:IMP_BROWSE").file_types,
+            (std::vector<gui::FileType>{{"CSV files", "*.csv"}}));
   EXPECT_EQ(gui::get(pane, "ACT:IMP_EXAMPLE").tooltip, "Open example.csv to see the expected columns");
   EXPECT_EQ(gui::get(pane, "ACT:DO_IMPORT").button, (gui::ColourPair{PALETTE.white, PALETTE.mid_green}));
   EXPECT_EQ(gui::get(pane, "ACT:IMP_PREVIEW").button, (gui::ColourPair{PALETTE.dark, PALETTE.panel}));
@@ -96,7 +97,8 @@ TEST_F(ImportScreen, TheRememberedPathAccountAndFlipComeBack) {
 
 TEST_F(ImportScreen, APreviewShowsItsCountsErrorsSamplesAndDuplicateBoxes) {
   // One row already in the ledger becomes a duplicate; a repeated line in the file another.
-  const std::string path = write_file("march.csv", std::string(STATEMENT) + "01/03/2026,TESCO STORES,-45.60\n");
+  const std::string path =
+      write_file("march.csv", std::string(STATEMENT) + "01/03/2026,TESCO STORES,-45.60\n");
   (void)ledger::add_transaction(*l, l.current, "2026-03-02", 200000, {.memo = "SALARY"});
   const auto answer = submit_import_form(form("Current Account", path), *l);
   ASSERT_EQ(answer.kind(), "preview") << (answer.is_error() ? answer.message() : "");
@@ -104,8 +106,9 @@ TEST_F(ImportScreen, APreviewShowsItsCountsErrorsSamplesAndDuplicateBoxes) {
 
   const gui::Layout pane = import_pane(*l, {.preview = &preview});
   EXPECT_EQ(gui::get(pane, IMP_NOTE).text, "1 new row(s), 2 already here, 0 categorised.");
-  EXPECT_EQ(gui::get(pane, IMP_PREVIEW_MODE).text,
-            "Preview mode — nothing written yet. Tick the duplicates you want to keep, then press Import now.");
+  EXPECT_EQ(
+      gui::get(pane, IMP_PREVIEW_MODE).text,
+      "Preview mode — nothing written yet. Tick the duplicates you want to keep, then press Import now.");
   EXPECT_TRUE(gui::get(pane, IMP_PREVIEW_MODE).font->italic);
   EXPECT_TRUE(has_text_starting(
       pane, "1 row(s) could not be read — row 4: could not read date/amount ('31/02/2026' / '1.00')"));
@@ -125,7 +128,9 @@ TEST_F(ImportScreen, APreviewShowsItsCountsErrorsSamplesAndDuplicateBoxes) {
 }
 
 TEST_F(ImportScreen, AResultShowsItsLineAndFirstSkippedRow) {
-  const ledger::ImportResult result{.inserted = 3, .matched = 2, .duplicate = 1,
+  const ledger::ImportResult result{.inserted = 3,
+                                    .matched = 2,
+                                    .duplicate = 1,
                                     .errors = {"row 5: could not read date/amount ('' / '')", "row 6: x"}};
   const gui::Layout pane = import_pane(*l, {.result = &result});
   const gui::Element& note = gui::get(pane, IMP_NOTE);
@@ -136,14 +141,29 @@ TEST_F(ImportScreen, AResultShowsItsLineAndFirstSkippedRow) {
   EXPECT_EQ(gui::find(pane, IMP_PREVIEW_MODE), nullptr);
 }
 
-TEST_F(ImportScreen, ManyDuplicatesScrollInABoxOfTheirOwn) {
+TEST_F(ImportScreen, ManyDuplicatesScrollInABoxAndOnlyTheFirst200AreListed) {
   ledger::Preview preview;
   preview.duplicate_entries.resize(30);
-  const gui::Layout pane = import_pane(*l, {.preview = &preview});
-  EXPECT_NE(gui::find(pane, "-IMP-DUP-29-"), nullptr);
-  bool boxed = false;
-  for (const auto* e : gui::flatten(pane)) boxed |= e->kind == gui::Kind::Column && e->box.scroll_y;
-  EXPECT_TRUE(boxed);
+  const auto boxed = [](const gui::Layout& pane) {
+    for (const auto* e : gui::flatten(pane)) {
+      if (e->kind == gui::Kind::Column && e->box.scroll_y) return true;
+    }
+    return false;
+  };
+  const gui::Layout thirty = import_pane(*l, {.preview = &preview});
+  EXPECT_NE(gui::find(thirty, "-IMP-DUP-29-"), nullptr);
+  EXPECT_TRUE(boxed(thirty));
+  EXPECT_FALSE(has_text_starting(thirty, "The first"));
+
+  // A statement imported a second time: every row a duplicate.
+  preview.duplicate_entries.resize(10'000);
+  const gui::Layout all = import_pane(*l, {.preview = &preview});
+  EXPECT_NE(gui::find(all, "-IMP-DUP-199-"), nullptr);
+  EXPECT_EQ(gui::find(all, "-IMP-DUP-200-"), nullptr);
+  EXPECT_NE(gui::find_text(all, "The first 200 of 10000 duplicates are listed; the others stay skipped."),
+            nullptr);
+  preview.duplicate_entries.resize(3);
+  EXPECT_FALSE(boxed(import_pane(*l, {.preview = &preview})));
 }
 
 TEST_F(ImportScreen, RecentImportsListNewestFirstWithTheirNamesAndRollbackTime) {
@@ -162,8 +182,9 @@ TEST_F(ImportScreen, RecentImportsListNewestFirstWithTheirNamesAndRollbackTime) 
 
 TEST_F(ImportScreen, TheFormRefusesInOrderAndWritesNothing) {
   const std::string good = write_file("good.csv", STATEMENT);
-  const std::string windows = write_file("windows.csv", "Date,Description,Amount\n01/03/2026,Caf\xE9,\xA3"
-                                                        "5\n");
+  const std::string windows = write_file("windows.csv",
+                                         "Date,Description,Amount\n01/03/2026,Caf\xE9,\xA3"
+                                         "5\n");
   const std::string headless = write_file("headless.csv", "When,What,How much\n01/03/2026,x,5\n");
   const std::string missing = (files / "missing.csv").string();
   const struct {
@@ -195,7 +216,9 @@ TEST_F(ImportScreen, TheFormRefusesInOrderAndWritesNothing) {
 }
 
 TEST_F(ImportScreen, TheFileIsReadAsUtf8WithItsByteOrderMarkDroppedAndPathTrimmed) {
-  const std::string path = write_file("bom.csv", "\xEF\xBB\xBF" "Date,Description,Amount\r\n01/03/2026,Caf\xC3\xA9,-£5\r\n");
+  const std::string path = write_file("bom.csv",
+                                      "\xEF\xBB\xBF"
+                                      "Date,Description,Amount\r\n01/03/2026,Caf\xC3\xA9,-£5\r\n");
   const auto answer = submit_import_form(form("Current Account", "  " + path + " "), *l);
   ASSERT_EQ(answer.kind(), "preview") << (answer.is_error() ? answer.message() : "");
   const auto& preview = std::get<ledger::Preview>(answer.payload);
@@ -205,17 +228,19 @@ TEST_F(ImportScreen, TheFileIsReadAsUtf8WithItsByteOrderMarkDroppedAndPathTrimme
 }
 
 TEST_F(ImportScreen, ImportWritesWithTheFilesNameAndTheFlipAndAllowedDuplicates) {
-  const std::string path = write_file("march.csv", "Date,Description,Amount\n"
-                                                   "01/03/2026,TESCO,-10\n"
-                                                   "01/03/2026,TESCO,-10\n"
-                                                   "02/03/2026,SHELL,-20\n");
+  const std::string path = write_file("march.csv",
+                                      "Date,Description,Amount\n"
+                                      "01/03/2026,TESCO,-10\n"
+                                      "01/03/2026,TESCO,-10\n"
+                                      "02/03/2026,SHELL,-20\n");
   const auto preview = submit_import_form(form("Current Account", path), *l, {.flip_signs = true});
   const auto& dups = std::get<ledger::Preview>(preview.payload).duplicate_entries;
   ASSERT_EQ(dups.size(), 1u);
   EXPECT_EQ(dups[0].row.amount, "£10.00") << "flipped";
 
-  const auto answer = submit_import_form(form("Current Account", path), *l,
-                                         {.write = true, .flip_signs = true, .allow_duplicates = {dups[0].fingerprint}});
+  const auto answer =
+      submit_import_form(form("Current Account", path), *l,
+                         {.write = true, .flip_signs = true, .allow_duplicates = {dups[0].fingerprint}});
   ASSERT_EQ(answer.kind(), "imported") << (answer.is_error() ? answer.message() : "");
   const auto& result = std::get<ledger::ImportResult>(answer.payload);
   EXPECT_EQ(result.inserted, 3);

@@ -30,10 +30,14 @@ struct RecurringScreen : ::testing::Test {
 
   // A form as the pane starts it, with the given changes.
   gui::Values form(gui::Values changes) {
-    gui::Values values = {{SCH_FREQ, std::string("monthly")}, {SCH_FROM, std::string("Current Account")},
-                          {SCH_TO, std::string("")},          {SCH_AMOUNT, std::string("-45.60")},
-                          {SCH_NEXT, std::string("2026-04-01")}, {SCH_PAYEE, std::string("")},
-                          {SCH_CATEGORY, std::string("")},    {SCH_MEMO, std::string("")}};
+    gui::Values values = {{SCH_FREQ, std::string("monthly")},
+                          {SCH_FROM, std::string("Current Account")},
+                          {SCH_TO, std::string("")},
+                          {SCH_AMOUNT, std::string("-45.60")},
+                          {SCH_NEXT, std::string("2026-04-01")},
+                          {SCH_PAYEE, std::string("")},
+                          {SCH_CATEGORY, std::string("")},
+                          {SCH_MEMO, std::string("")}};
     for (auto& [key, value] : changes) values[key] = std::move(value);
     return values;
   }
@@ -56,7 +60,8 @@ TEST_F(RecurringScreen, WithNoLiveAccountsOnlyTheTitleAndTheNoteShow) {
 
 TEST_F(RecurringScreen, TheTableListsEverySchedulePausedAndOrphanedOnesToo) {
   const auto rent = schedule(l.current, -95000, "2026-04-01", {.memo = "Rent"});
-  const auto salary = schedule(l.current, 250000, "2026-03-25", {.payee_id = l.employer, .category_id = l.salary});
+  const auto salary =
+      schedule(l.current, 250000, "2026-03-25", {.payee_id = l.employer, .category_id = l.salary});
   const auto pot = schedule(l.current, 5000, "2026-04-01", {.to_account_id = l.isa});
   const auto food = schedule(l.cash, -2000, "2026-05-01", {.category_id = l.groceries});
   ledger::set_enabled(*l, salary, false);
@@ -66,16 +71,18 @@ TEST_F(RecurringScreen, TheTableListsEverySchedulePausedAndOrphanedOnesToo) {
   EXPECT_EQ(schedule_ids(*l), (std::vector<std::int64_t>{salary, rent, pot, food}));
   const gui::Layout pane = schedules_pane(*l, "Schedule #2 paused.");
   const gui::Element& table = gui::get(pane, SCH_TABLE);
-  EXPECT_EQ(table.table.headings, (Names{"ID", "Next due", "Every", "From", "To", "Amount", "Payee / category", "On"}));
+  EXPECT_EQ(table.table.headings,
+            (Names{"ID", "Next due", "Every", "From", "To", "Amount", "Payee / category", "On"}));
   EXPECT_EQ(table.table.col_widths, (std::vector<int>{4, 11, 9, 16, 16, 11, 20, 7}));
-  EXPECT_EQ(table.table.rows,
-            (Table{
-                {std::to_string(salary), "2026-03-25", "monthly", "Current Account", "—", "£2,500.00", "Acme Ltd",
-                 "paused"},
-                {std::to_string(rent), "2026-04-01", "monthly", "Current Account", "—", "-£950.00", "Rent", "yes"},
-                {std::to_string(pot), "2026-04-01", "monthly", "Current Account", "—", "£50.00", "", "yes"},
-                {std::to_string(food), "2026-05-01", "monthly", "?", "—", "-£20.00", "Groceries", "yes"},
-            }));
+  EXPECT_EQ(
+      table.table.rows,
+      (Table{
+          {std::to_string(salary), "2026-03-25", "monthly", "Current Account", "—", "£2,500.00", "Acme Ltd",
+           "paused"},
+          {std::to_string(rent), "2026-04-01", "monthly", "Current Account", "—", "-£950.00", "Rent", "yes"},
+          {std::to_string(pot), "2026-04-01", "monthly", "Current Account", "—", "£50.00", "", "yes"},
+          {std::to_string(food), "2026-05-01", "monthly", "?", "—", "-£20.00", "Groceries", "yes"},
+      }));
   EXPECT_EQ(gui::get(pane, SCH_NOTE).text, "Schedule #2 paused.");
   EXPECT_NE(gui::find_text(pane, "4 schedule(s)"), nullptr);
   const gui::Element* due = gui::find_text(pane, "0 due today or earlier");
@@ -111,8 +118,9 @@ TEST_F(RecurringScreen, TheFormStartsMonthlyFromTheFirstAccountDueToday) {
   EXPECT_TRUE(std::is_sorted(categories.begin(), categories.end()));
   EXPECT_EQ(gui::get(pane, "ACT:SCH_DUE").text, "Process due now");
   EXPECT_EQ(gui::get(pane, "ACT:ADD_SCHEDULE").button, (gui::ColourPair{PALETTE.white, PALETTE.mid_green}));
-  EXPECT_NE(gui::find_text(pane, "Leave 'To' blank for money in/out; fill it in for a recurring transfer. "
-                                 "Transfers take no payee or category."),
+  EXPECT_NE(gui::find_text(pane,
+                           "Leave 'To' blank for money in/out; fill it in for a recurring transfer. "
+                           "Transfers take no payee or category."),
             nullptr);
 }
 
@@ -122,18 +130,23 @@ TEST_F(RecurringScreen, TheFormRefusesInOrderAndWritesNothing) {
     gui::Values changes;
     const char* message;
   } cases[] = {
-      {{{SCH_FROM, std::string("")}, {SCH_AMOUNT, std::string("")}}, "Choose the account the money moves from."},
+      {{{SCH_FROM, std::string("")}, {SCH_AMOUNT, std::string("")}},
+       "Choose the account the money moves from."},
       {{{SCH_FROM, std::string("Gone")}}, "No account called 'Gone' — reload the screen."},
       {{{SCH_TO, std::string("Nowhere")}, {SCH_AMOUNT, std::string("")}},
        "No account called 'Nowhere' to transfer into."},
       {{{SCH_TO, std::string(" Current Account ")}}, "A recurring transfer needs two different accounts."},
       {{{SCH_AMOUNT, std::string("")}}, "Amount: amount is empty"},
-      {{{SCH_AMOUNT, std::string("12.345")}, {SCH_NEXT, std::string("nope")}}, "Amount: bad amount: '12.345'"},
+      {{{SCH_AMOUNT, std::string("12.345")}, {SCH_NEXT, std::string("nope")}},
+       "Amount: bad amount: '12.345'"},
       {{{SCH_AMOUNT, std::string("0")}},
        "The amount must not be zero — negative for money out, positive for money in."},
       {{{SCH_NEXT, std::string("03/31/2026")}}, "Next date: could not read '03/31/2026' — try 2026-03-31."},
-      {{{SCH_CATEGORY, std::string("Nope")}, {SCH_PAYEE, std::string("New Payee")}}, "No category called 'Nope'."},
-      {{{SCH_TO, std::string("Savings Account")}, {SCH_PAYEE, std::string("Landlord")}, {SCH_AMOUNT, std::string("50")}},
+      {{{SCH_CATEGORY, std::string("Nope")}, {SCH_PAYEE, std::string("New Payee")}},
+       "No category called 'Nope'."},
+      {{{SCH_TO, std::string("Savings Account")},
+        {SCH_PAYEE, std::string("Landlord")},
+        {SCH_AMOUNT, std::string("50")}},
        "A transfer moves money between accounts — leave payee and category blank."},
       {{{SCH_TO, std::string("Savings Account")}, {SCH_CATEGORY, std::string("Groceries")}},
        "A transfer moves money between accounts — leave payee and category blank."},
@@ -152,16 +165,18 @@ TEST_F(RecurringScreen, TheFormRefusesInOrderAndWritesNothing) {
 }
 
 TEST_F(RecurringScreen, AddingSchedulesSaysWhatWasScheduled) {
-  const auto bill = submit_schedule_form(
-      form({{SCH_PAYEE, std::string(" tesco ")}, {SCH_CATEGORY, std::string("groceries")},
-            {SCH_NEXT, std::string("31/03/2026")}, {SCH_MEMO, std::string("  weekly shop ")},
-            {SCH_FREQ, std::string("weekly")}}),
-      *l);
+  const auto bill = submit_schedule_form(form({{SCH_PAYEE, std::string(" tesco ")},
+                                               {SCH_CATEGORY, std::string("groceries")},
+                                               {SCH_NEXT, std::string("31/03/2026")},
+                                               {SCH_MEMO, std::string("  weekly shop ")},
+                                               {SCH_FREQ, std::string("weekly")}}),
+                                         *l);
   EXPECT_EQ(bill, (ScheduleAnswer{true, "Recurring weekly £45.60 from Current Account out scheduled."}));
-  const auto pay = submit_schedule_form(
-      form({{SCH_AMOUNT, std::string("£2,500")}, {SCH_NEXT, std::string("")}, {SCH_FREQ, std::string("")},
-            {SCH_PAYEE, std::string("New Employer")}}),
-      *l);
+  const auto pay = submit_schedule_form(form({{SCH_AMOUNT, std::string("£2,500")},
+                                              {SCH_NEXT, std::string("")},
+                                              {SCH_FREQ, std::string("")},
+                                              {SCH_PAYEE, std::string("New Employer")}}),
+                                        *l);
   EXPECT_EQ(pay.message, "Recurring monthly £2,500.00 from Current Account out scheduled.") << "money in too";
   const auto pot = submit_schedule_form(
       form({{SCH_TO, std::string("Savings Account")}, {SCH_AMOUNT, std::string("100")}}), *l);
@@ -186,12 +201,14 @@ TEST_F(RecurringScreen, AddingSchedulesSaysWhatWasScheduled) {
 // A card payment scheduled as money out raises what is owed on the card,
 // exactly as the same purchase typed into the transaction dialog.
 TEST_F(RecurringScreen, AmountsOnALiabilityArePostedInItsDebtFrame) {
-  ASSERT_TRUE(submit_schedule_form(form({{SCH_FROM, std::string("Credit Card")}, {SCH_NEXT, std::string("")},
+  ASSERT_TRUE(submit_schedule_form(form({{SCH_FROM, std::string("Credit Card")},
+                                         {SCH_NEXT, std::string("")},
                                          {SCH_AMOUNT, std::string("-45.60")}}),
                                    *l)
                   .ok);
   EXPECT_EQ(gui::get(schedules_pane(*l), SCH_TABLE).table.rows.at(0).at(5), "-£45.60") << "as typed";
-  EXPECT_EQ(submit_schedule_run({}, *l), (ScheduleAnswer{true, "Created 1 transaction(s) from 1 due schedule(s)."}));
+  EXPECT_EQ(submit_schedule_run({}, *l),
+            (ScheduleAnswer{true, "Created 1 transaction(s) from 1 due schedule(s)."}));
   EXPECT_EQ(ledger::accrued_balance(*l, l.card), 4560);
 }
 
@@ -240,8 +257,9 @@ TEST_F(RecurringScreen, RunningASelectedPausedScheduleAsksFirst) {
   EXPECT_EQ(ledger::get_schedule(*l, paused)->next_date, "2026-06-01");
 
   popups.answer_yes();
-  EXPECT_EQ(submit_schedule_run(selecting({0}), *l),
-            (ScheduleAnswer{true, "Created 1 transaction(s) from schedule #" + std::to_string(paused) + "."}));
+  EXPECT_EQ(
+      submit_schedule_run(selecting({0}), *l),
+      (ScheduleAnswer{true, "Created 1 transaction(s) from schedule #" + std::to_string(paused) + "."}));
   ASSERT_EQ(popups.shown.size(), 3u);
   for (const auto& p : popups.shown) {
     EXPECT_EQ(p.kind, gui::PopupKind::YesNo);

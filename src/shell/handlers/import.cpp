@@ -48,7 +48,8 @@ class BusyCursor {
 // The number i of a key "-IMP-DUP-{i}-", or nothing for any other key.
 std::optional<std::size_t> duplicate_index(std::string_view key) {
   if (!key.starts_with(ui::IMP_DUP_PREFIX) || !key.ends_with('-')) return std::nullopt;
-  const std::string_view digits = key.substr(ui::IMP_DUP_PREFIX.size(), key.size() - ui::IMP_DUP_PREFIX.size() - 1);
+  const std::string_view digits =
+      key.substr(ui::IMP_DUP_PREFIX.size(), key.size() - ui::IMP_DUP_PREFIX.size() - 1);
   std::size_t index = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
   if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
@@ -65,7 +66,9 @@ std::optional<Outcome> import_action(ActionContext& c) {
   const bool write = c.event == "ACT:DO_IMPORT";
   if (c.event == "ACT:IMP_FLIP") c.state.set(KEY_IMPORT_FLIP, !c.state.flag(KEY_IMPORT_FLIP, false));
   ui::ImportFormOptions options{.write = write, .flip_signs = c.state.flag(KEY_IMPORT_FLIP, false)};
-  if (write) options.allow_duplicates = _allowed_duplicates(c.values, c.state.get<ledger::Preview>(KEY_IMPORT_PREVIEW));
+  if (write)
+    options.allow_duplicates =
+        _allowed_duplicates(c.values, c.state.get<ledger::Preview>(KEY_IMPORT_PREVIEW));
 
   ui::ImportAnswer answer = [&] {
     BusyCursor busy;
@@ -148,7 +151,8 @@ gui::Layout import_screen_pane(ledger::Db& db, const UiState& state) {
 }
 
 void register_import_handlers(Dispatch& dispatch) {
-  for (const char* event : {"ACT:IMP_PREVIEW", "ACT:IMP_FLIP", "ACT:DO_IMPORT"}) dispatch.add(event, import_action);
+  for (const char* event : {"ACT:IMP_PREVIEW", "ACT:IMP_FLIP", "ACT:DO_IMPORT"})
+    dispatch.add(event, import_action);
   // The browse button's own chooser fills the file box; nothing else to do.
   dispatch.add("ACT:IMP_BROWSE", [](ActionContext&) -> std::optional<Outcome> { return std::nullopt; });
   dispatch.add("ACT:IMP_EXAMPLE", example_action);

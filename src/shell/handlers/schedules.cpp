@@ -27,10 +27,12 @@ void register_schedules_handlers(Dispatch& dispatch) {
     if (!answer) return std::nullopt;  // the user declined to run a schedule early
     return show(c.state, *answer);
   });
-  dispatch.add("ACT:SCH_PAUSE",
-               [](ActionContext& c) { return show(c.state, ui::submit_schedule_toggle(c.values, c.db, false)); });
-  dispatch.add("ACT:SCH_RESUME",
-               [](ActionContext& c) { return show(c.state, ui::submit_schedule_toggle(c.values, c.db, true)); });
+  dispatch.add("ACT:SCH_PAUSE", [](ActionContext& c) {
+    return show(c.state, ui::submit_schedule_toggle(c.values, c.db, false));
+  });
+  dispatch.add("ACT:SCH_RESUME", [](ActionContext& c) {
+    return show(c.state, ui::submit_schedule_toggle(c.values, c.db, true));
+  });
 }
 
 }  // namespace hb::shell

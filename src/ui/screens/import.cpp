@@ -22,6 +22,9 @@ constexpr int IMPORTS_ROWS_SHOWN = 8;
 // statement imported twice does not push the recent imports off the screen.
 constexpr std::size_t DUPLICATES_BEFORE_SCROLL = 8;
 constexpr int DUPLICATE_LINE_PIXELS = 26;
+// Each line is five widgets; a statement imported a second time would
+// otherwise build tens of thousands and hold the window for many seconds.
+constexpr std::size_t DUPLICATES_LISTED = 200;
 
 gui::Element label(const char* text, int width) {
   return gui::Text(text, {.width = width, .font = gui::sans(10)});
@@ -32,7 +35,8 @@ gui::Element quiet_button(const char* text, const char* key, gui::Opts opts = {}
 }
 
 gui::Element bold_heading(const char* text, gui::Colour colour) {
-  return gui::Text(text, {.font = gui::sans(10, gui::FontStyle::Bold), .colour = std::move(colour),
+  return gui::Text(text, {.font = gui::sans(10, gui::FontStyle::Bold),
+                          .colour = std::move(colour),
                           .pad = gui::Pad{0, 0, 6, 0}});
 }
 
@@ -49,10 +53,11 @@ std::string count(std::int64_t n) { return std::to_string(n); }
 void add_duplicates(gui::Layout& layout, const std::vector<ledger::DuplicateEntry>& entries) {
   layout.push_back({gui::Text("Duplicates — tick to allow:",
                               {.font = gui::sans(10, gui::FontStyle::Bold), .colour = P.warning})});
+  const std::size_t listed = std::min(entries.size(), DUPLICATES_LISTED);
   gui::Layout lines;
-  lines.reserve(entries.size());
+  lines.reserve(listed);
   const gui::Opts cell{.font = gui::sans(9), .colour = P.dark};
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  for (std::size_t i = 0; i < listed; ++i) {
     const ledger::PreviewRow& r = entries[i].row;
     auto with_width = [&](int width) {
       gui::Opts o = cell;
@@ -63,15 +68,21 @@ void add_duplicates(gui::Layout& layout, const std::vector<ledger::DuplicateEntr
                                 gui::Text(r.amount, with_width(12)), gui::Text(r.payee, with_width(20)),
                                 gui::Text(r.memo, with_width(20))));
   }
-  if (entries.size() <= DUPLICATES_BEFORE_SCROLL) {
+  if (listed <= DUPLICATES_BEFORE_SCROLL) {
     for (auto& line : lines) layout.push_back(std::move(line));
-    return;
+  } else {
+    layout.push_back(gui::row_of(
+        gui::Column(std::move(lines),
+                    {.scroll_y = true,
+                     .pixel_height = static_cast<int>(DUPLICATES_BEFORE_SCROLL) * DUPLICATE_LINE_PIXELS},
+                    {.expand_x = true})));
   }
-  layout.push_back(gui::row_of(gui::Column(
-      std::move(lines),
-      {.scroll_y = true,
-       .pixel_height = static_cast<int>(DUPLICATES_BEFORE_SCROLL) * DUPLICATE_LINE_PIXELS},
-      {.expand_x = true})));
+  if (listed < entries.size()) {
+    layout.push_back(
+        {gui::Text("The first " + std::to_string(listed) + " of " + std::to_string(entries.size()) +
+                       " duplicates are listed; the others stay skipped.",
+                   {.font = gui::sans(9), .colour = P.muted})});
+  }
 }
 
 void add_preview(gui::Layout& layout, const ledger::Preview& preview) {
@@ -94,13 +105,13 @@ void add_preview(gui::Layout& layout, const ledger::Preview& preview) {
 }
 
 void add_result(gui::Layout& layout, const ledger::ImportResult& result) {
-  layout.push_back({note_line("Imported " + count(result.inserted) + " row(s) — " + count(result.matched) +
-                                  " came out categorised, " + count(result.duplicate) +
-                                  " skipped as duplicates.",
-                              gui::sans(10, gui::FontStyle::Bold), P.mid_green)});
+  layout.push_back(
+      {note_line("Imported " + count(result.inserted) + " row(s) — " + count(result.matched) +
+                     " came out categorised, " + count(result.duplicate) + " skipped as duplicates.",
+                 gui::sans(10, gui::FontStyle::Bold), P.mid_green)});
   if (!result.errors.empty()) {
-    layout.push_back({warning_line(std::to_string(result.errors.size()) + " row(s) skipped — " +
-                                   result.errors.front())});
+    layout.push_back(
+        {warning_line(std::to_string(result.errors.size()) + " row(s) skipped — " + result.errors.front())});
   }
 }
 
@@ -135,7 +146,6 @@ std::optional<ledger::Account> live_account(ledger::Db& db, std::string_view nam
 }
 
 ImportAnswer refuse(std::string message) { return {std::move(message)}; }
-
 
 }  // namespace
 
@@ -178,8 +188,7 @@ gui::Layout import_pane(ledger::Db& db, const ImportView& view) {
   gui::Layout layout = _title(TITLE, std::string("Columns are matched by name, dates and amounts are parsed, "
                                                  "and rows already in the ledger are skipped."));
 
-  const bool remembered =
-      std::find(names.begin(), names.end(), view.default_account) != names.end();
+  const bool remembered = std::find(names.begin(), names.end(), view.default_account) != names.end();
   const std::string account = remembered ? view.default_account : names.front();
   layout.push_back(gui::row_of(
       label("Account", 8), gui::Combo(IMP_ACCOUNT, names, account, {.width = 22}), label("CSV file", 8),
@@ -232,7 +241,8 @@ ImportAnswer submit_import_form(const gui::Values& values, ledger::Db& db, const
                                   .flip_signs = options.flip_signs,
                                   .allow_duplicates = options.allow_duplicates})};
     }
-    ledger::Preview preview = ledger::preview_import(db, account->id, text, {.flip_signs = options.flip_signs});
+    ledger::Preview preview =
+        ledger::preview_import(db, account->id, text, {.flip_signs = options.flip_signs});
     if (preview.mapping.empty()) {
       return refuse("No recognisable columns in that file — it needs at least a date and an amount column.");
     }

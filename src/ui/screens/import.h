@@ -60,7 +60,7 @@ struct ImportFormOptions {
 // Reads the account and file from the form and previews or imports. Never
 // throws for anything the user can cause; with write off it never writes.
 [[nodiscard]] ImportAnswer submit_import_form(const gui::Values& values, ledger::Db& db,
-                                             const ImportFormOptions& options = {});
+                                              const ImportFormOptions& options = {});
 
 // The answer of a rollback: ok with the message to show, or the refusal.
 struct RollbackAnswer {

@@ -67,8 +67,8 @@ gui::Layout table_rows(ledger::Db& db, const std::vector<ledger::Schedule>& sche
                     name_of(s.to_account_id, "—"), pence_to_str(s.amount_pence), payee_or_category(db, s),
                     s.enabled ? "yes" : "paused"});
   }
-  return {_table({"ID", "Next due", "Every", "From", "To", "Amount", "Payee / category", "On"}, std::move(rows),
-                 {4, 11, 9, 16, 16, 11, 20, 7}, SCH_TABLE, ROWS_SHOWN)};
+  return {_table({"ID", "Next due", "Every", "From", "To", "Amount", "Payee / category", "On"},
+                 std::move(rows), {4, 11, 9, 16, 16, 11, 20, 7}, SCH_TABLE, ROWS_SHOWN)};
 }
 
 gui::Layout add_form(ledger::Db& db, const std::vector<std::string>& names) {
@@ -115,12 +115,14 @@ std::vector<std::int64_t> schedule_ids(ledger::Db& db) {
 gui::Layout schedules_pane(ledger::Db& db, const std::optional<std::string>& note) {
   const std::vector<std::string> names = _account_names(db);
   if (names.empty()) {
-    gui::Layout layout = _title(TITLE, std::string("Standing orders, direct debits and salary, entered once."));
+    gui::Layout layout =
+        _title(TITLE, std::string("Standing orders, direct debits and salary, entered once."));
     layout.push_back(_todo("No accounts yet — add one from the Accounts screen first."));
     return layout;
   }
   gui::Layout layout = _title(
-      TITLE, std::string("A schedule generates its transactions on demand — nothing is written until you run it."));
+      TITLE,
+      std::string("A schedule generates its transactions on demand — nothing is written until you run it."));
 
   const std::vector<ledger::Schedule> schedules = ledger::list_schedules(db, true);
   for (auto& row : table_rows(db, schedules)) layout.push_back(std::move(row));
@@ -131,13 +133,14 @@ gui::Layout schedules_pane(ledger::Db& db, const std::optional<std::string>& not
                     gui::Push(),
                     gui::Text(std::to_string(due) + " due today or earlier",
                               {.font = gui::sans(9), .colour = due > 0 ? P.warning : P.muted})});
-  layout.push_back({gui::Text(note.value_or(""), {.key = SCH_NOTE, .font = gui::sans(10), .colour = P.dark,
-                                                  .expand_x = true})});
+  layout.push_back({gui::Text(note.value_or(""),
+                              {.key = SCH_NOTE, .font = gui::sans(10), .colour = P.dark, .expand_x = true})});
   layout.push_back({gui::Button("Process due now", "ACT:SCH_DUE", PRIMARY),
                     gui::Button("Pause selected", "ACT:SCH_PAUSE", QUIET),
                     gui::Button("Resume selected", "ACT:SCH_RESUME", QUIET)});
   layout.push_back({gui::HSeparator({.colour = P.selection, .pad = gui::Pad{0, 0, 8, 4}, .expand_x = true})});
-  layout.push_back({gui::Text("Add a schedule", {.font = gui::sans(10, gui::FontStyle::Bold), .colour = P.dark})});
+  layout.push_back(
+      {gui::Text("Add a schedule", {.font = gui::sans(10, gui::FontStyle::Bold), .colour = P.dark})});
   for (auto& row : add_form(db, names)) layout.push_back(std::move(row));
   layout.push_back({gui::Button("Add schedule", "ACT:ADD_SCHEDULE", PRIMARY)});
   layout.push_back(_todo(
@@ -166,7 +169,8 @@ ScheduleAnswer submit_schedule_form(const gui::Values& values, ledger::Db& db) {
   } catch (const ledger::Error& e) {
     return refuse(std::string("Amount: ") + e.what());
   }
-  if (amount == 0) return refuse("The amount must not be zero — negative for money out, positive for money in.");
+  if (amount == 0)
+    return refuse("The amount must not be zero — negative for money out, positive for money in.");
 
   const std::string next_text = trim(gui::value_text(values, SCH_NEXT));
   std::string next_date = ledger::today();

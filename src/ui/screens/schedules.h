@@ -28,7 +28,8 @@ inline constexpr const char* SCH_PAYEE = "-SCH-PAYEE-";
 inline constexpr const char* SCH_CATEGORY = "-SCH-CATEGORY-";
 inline constexpr const char* SCH_MEMO = "-SCH-MEMO-";
 
-[[nodiscard]] gui::Layout schedules_pane(ledger::Db& db, const std::optional<std::string>& note = std::nullopt);
+[[nodiscard]] gui::Layout schedules_pane(ledger::Db& db,
+                                         const std::optional<std::string>& note = std::nullopt);
 
 // Schedule ids in the table's row order, paused ones included.
 [[nodiscard]] std::vector<std::int64_t> schedule_ids(ledger::Db& db);
