@@ -320,6 +320,28 @@ TEST_F(Handlers, WalkPreviewTickADuplicateImportRollBackAndImportAgain) {
   EXPECT_EQ(pre_action_snapshots(), 3) << "import, rollback, import; the preview takes none";
 }
 
+// A long list of duplicates scrolls in a box of its own; a box ticked in
+// there reaches the import like any other.
+TEST_F(Handlers, ADuplicateTickedInTheScrollingListIsImported) {
+  std::string text = "Date,Description,Amount\n";
+  for (int day = 1; day <= 30; ++day) {
+    const std::string date = (day < 10 ? "0" : "") + std::to_string(day) + "/03/2026";
+    text += date + ",SHOP " + std::to_string(day) + ",-" + std::to_string(day) + "\n";
+  }
+  const std::string path = write_file("march.csv", text);
+  (void)ledger::import_csv(*l, l.current, text, {});
+  ASSERT_EQ(on_import("ACT:IMP_PREVIEW", file(path)), Outcome::nav("IMPORT"));
+  ASSERT_EQ(preview()->duplicate_entries.size(), 30u);
+  {
+    gui::Script script{act::inspect([&](gui::Window& w) { test::screenshot(w, "import_many_duplicates"); }),
+                       act::tick("-IMP-DUP-25-"), act::press("ACT:DO_IMPORT")};
+    EXPECT_EQ(run(*l, state), Outcome::nav("IMPORT"));
+  }
+  EXPECT_EQ(popups.shown.back().message, "Import finished\n\nImported 1 row(s); 29 duplicate(s) skipped.");
+  const auto rows = ledger::account_register(*l, l.current);
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r.memo == "SHOP 26"; }), 2);
+}
+
 // The Recurring screen through the window loop: add, pause, then run the paused one.
 TEST_F(Handlers, WalkAddPauseAndRunASchedule) {
   state.set(KEY_SCREEN, "SCHEDULES");
