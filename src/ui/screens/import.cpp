@@ -137,14 +137,6 @@ gui::Row recent_imports(ledger::Db& db) {
                 {4, 26, 8, 7, 6, 6, 18, 14}, IMP_TABLE, IMPORTS_ROWS_SHOWN);
 }
 
-// The live account with exactly this name (case counts), in listing order.
-std::optional<ledger::Account> live_account(ledger::Db& db, std::string_view name) {
-  for (auto& a : ledger::list_accounts(db)) {
-    if (a.name == name) return std::move(a);
-  }
-  return std::nullopt;
-}
-
 ImportAnswer refuse(std::string message) { return {std::move(message)}; }
 
 }  // namespace
@@ -162,6 +154,13 @@ std::string_view ImportAnswer::kind() const {
     default:
       return "error";
   }
+}
+
+std::optional<ledger::Account> _live_account(ledger::Db& db, std::string_view name) {
+  for (auto& a : ledger::list_accounts(db)) {
+    if (a.name == name) return std::move(a);
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string> _account_names(ledger::Db& db) {
@@ -221,7 +220,7 @@ gui::Layout import_pane(ledger::Db& db, const ImportView& view) {
 ImportAnswer submit_import_form(const gui::Values& values, ledger::Db& db, const ImportFormOptions& options) {
   const std::string account_name = gui::value_text(values, IMP_ACCOUNT);
   if (trim(account_name).empty()) return refuse("Choose the account this statement belongs to.");
-  const auto account = live_account(db, account_name);
+  const auto account = _live_account(db, account_name);
   if (!account) return refuse("No account called " + hb::quoted(account_name) + " — reload the screen.");
   const std::string path = trim(gui::value_text(values, IMP_FILE));
   if (path.empty()) return refuse("Choose a CSV file to import.");

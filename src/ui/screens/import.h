@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gui/element.h"
+#include "ledger/accounts.h"
 #include "ledger/db.h"
 #include "ledger/import_csv.h"
 
@@ -73,6 +74,10 @@ struct RollbackAnswer {
 
 // The names of the live accounts in listing order.
 [[nodiscard]] std::vector<std::string> _account_names(ledger::Db& db);
+
+// The live account whose name is exactly `name` (case counts), first in
+// listing order; nothing when there is none.
+[[nodiscard]] std::optional<ledger::Account> _live_account(ledger::Db& db, std::string_view name);
 
 // The category whose name equals the trimmed name, ignoring the case of ASCII
 // letters; nothing for a blank or unknown name.

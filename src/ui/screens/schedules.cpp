@@ -86,13 +86,6 @@ gui::Layout add_form(ledger::Db& db, const std::vector<std::string>& names) {
   return rows;
 }
 
-std::optional<ledger::Account> live_account(ledger::Db& db, std::string_view name) {
-  for (auto& a : ledger::list_accounts(db)) {
-    if (a.name == name) return std::move(a);
-  }
-  return std::nullopt;
-}
-
 ScheduleAnswer refuse(std::string message) { return {false, std::move(message)}; }
 
 // The schedule at the first selected row, if the selection still names one.
@@ -152,13 +145,13 @@ gui::Layout schedules_pane(ledger::Db& db, const std::optional<std::string>& not
 ScheduleAnswer submit_schedule_form(const gui::Values& values, ledger::Db& db) {
   const std::string from_name = gui::value_text(values, SCH_FROM);
   if (trim(from_name).empty()) return refuse("Choose the account the money moves from.");
-  const auto from = live_account(db, from_name);
+  const auto from = _live_account(db, from_name);
   if (!from) return refuse("No account called " + hb::quoted(from_name) + " — reload the screen.");
 
   const std::string to_name = trim(gui::value_text(values, SCH_TO));
   std::optional<ledger::Account> to;
   if (!to_name.empty()) {
-    to = live_account(db, to_name);
+    to = _live_account(db, to_name);
     if (!to) return refuse("No account called " + hb::quoted(to_name) + " to transfer into.");
     if (to->id == from->id) return refuse("A recurring transfer needs two different accounts.");
   }
