@@ -1,5 +1,7 @@
 #include "shell/panes.h"
 
+#include "shell/handlers/import.h"
+#include "shell/handlers/schedules.h"
 #include "shell/handlers/settings.h"
 #include "shell/screens.h"
 #include "ui/blocks.h"
@@ -68,8 +70,8 @@ const std::map<std::string, Pane, std::less<>> PANE_BUILDERS = {
     {"ACCOUNTS", {accounts_pane, {}}},
     {"TRANSACTIONS", {[](ledger::Db& db, const UiState&) { return ui::transactions_pane(db); }, {}}},
     {"TRANSFERS", {[](ledger::Db& db, const UiState&) { return ui::transfers_pane(db); }, {}}},
-    {"IMPORT", placeholder("IMPORT")},
-    {"SCHEDULES", placeholder("SCHEDULES")},
+    {"IMPORT", {import_screen_pane, {}}},
+    {"SCHEDULES", {schedules_screen_pane, {}}},
     {"REPORTS", placeholder("REPORTS")},
     {"BUDGETS", {budgets_pane, {}}},
     {"CATEGORIES", {categories_pane, {}}},

@@ -10,11 +10,15 @@ namespace hb::shell {
 void register_register_handlers(Dispatch& dispatch);
 void register_settings_handlers(Dispatch& dispatch);
 void register_records_handlers(Dispatch& dispatch);
+void register_import_handlers(Dispatch& dispatch);
+void register_schedules_handlers(Dispatch& dispatch);
 
 void register_handlers(Dispatch& dispatch) {
   register_register_handlers(dispatch);
   register_settings_handlers(dispatch);
   register_records_handlers(dispatch);
+  register_import_handlers(dispatch);
+  register_schedules_handlers(dispatch);
 }
 
 // A later subsystem replaces a default service here (services.h).
