@@ -30,6 +30,26 @@ ledger::Transaction require_transaction(ledger::Db& db, std::int64_t id) {
   return *row;
 }
 
+// The parts given with --split CATEGORY=AMOUNT, each signed as the user sees
+// it (like the whole amount) and turned into the account's stored frame.
+std::vector<ledger::Split> split_parts(ledger::Db& db, const std::vector<std::string>& given,
+                                       bool is_liability) {
+  std::vector<ledger::Split> parts;
+  for (const auto& text : given) {
+    const std::size_t eq = text.rfind('=');
+    if (eq == std::string::npos)
+      throw ledger::Error("--split takes CATEGORY=AMOUNT, got " + hb::quoted(text));
+    const auto category_id = category_id_for(db, std::string_view(text).substr(0, eq));
+    if (!category_id) throw ledger::Error("--split needs a category, got " + hb::quoted(text));
+    const Pence held = parse_money(text.substr(eq + 1));
+    if (is_liability && held == std::numeric_limits<Pence>::min()) {
+      throw ledger::Error("Amount: bad amount: " + hb::quoted(text.substr(eq + 1)));
+    }
+    parts.push_back({*category_id, ledger::_uniform_value(held, is_liability)});
+  }
+  return parts;
+}
+
 int add_command(Context& ctx) {
   auto& db = ctx.db();
   const auto& args = ctx.inv.positionals;
@@ -53,8 +73,10 @@ int add_command(Context& ctx) {
   if (const auto payee = ctx.inv.value("payee")) payee_id = ledger::get_or_create_payee(db, *payee);
   std::optional<std::string> memo;
   if (const auto m = ctx.inv.value("memo")) memo = ledger::detail::trim(*m);
+  const auto splits = split_parts(db, ctx.inv.all("split"), account.is_liability);
   const std::int64_t id = ledger::add_transaction(
-      db, account.id, args.at(1), stored, {.payee_id = payee_id, .category_id = category_id, .memo = memo});
+      db, account.id, args.at(1), stored,
+      {.payee_id = payee_id, .category_id = category_id, .memo = memo, .splits = splits});
   write.commit();
 
   const ledger::Transaction row = require_transaction(db, id);
@@ -224,7 +246,9 @@ void add_transaction_commands(std::vector<Command>& commands) {
         {"ACCOUNT", "DATE", "AMOUNT"},
         {{"payee", "P", false, "the payee (created when new)"},
          {"category", "C", false, "the category"},
-         {"memo", "M", false, "a memo"}},
+         {"memo", "M", false, "a memo"},
+         {"split", "CATEGORY=AMOUNT", true,
+          "one part of a split transaction (repeat it; the parts must add up to AMOUNT)"}},
         "Add a transaction. AMOUNT is signed as you see it: negative for money out, positive for money in\n"
         "(on a credit card or loan, money out raises what is owed). DATE is YYYY-MM-DD."},
        true,

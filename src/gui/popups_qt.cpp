@@ -22,6 +22,8 @@ namespace {
 using detail::qs;
 
 void dress(QWidget& dialog, const Popup& p) {
+  // A child of the window it answers: kept over it and centred on it.
+  if (QWidget* owner = detail::innermost_window()) dialog.setParent(owner, dialog.windowFlags());
   dialog.setWindowTitle(qs(p.title));
   if (p.font) dialog.setFont(detail::to_qfont(*p.font, dialog.font()));
   if (p.keep_on_top) dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);

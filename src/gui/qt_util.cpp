@@ -1,6 +1,8 @@
 #include "gui/qt_util.h"
 
 #include <QFontMetrics>
+#include <QPointer>
+#include <vector>
 
 #include "gui/theme.h"
 
@@ -64,10 +66,43 @@ QString button_style(const ColourPair& colours) {
              " padding: 3px 8px; }"
              "QPushButton:hover { background-color: %3; border-color: %3; }"
              "QPushButton:pressed { background-color: %4; border-color: %4; }"
-             "QPushButton:focus { border-color: %5; }"
+             "QPushButton:focus { border: 2px dotted %5; }"
              "QPushButton:disabled { color: %6; background-color: %7; border-color: %7; }")
       .arg(css(text), css(back), css(back.lighter(112)), css(back.darker(115)), css(text.lighter(130)),
            css(faded), css(faded_back));
+}
+
+QColor faded(const QColor& text, const QColor& background) {
+  if (!background.isValid()) {
+    QColor c = text;
+    c.setAlphaF(0.45f);
+    return c;
+  }
+  const auto mix = [](int a, int b) { return (a * 45 + b * 55) / 100; };
+  return QColor(mix(text.red(), background.red()), mix(text.green(), background.green()),
+                mix(text.blue(), background.blue()));
+}
+
+namespace {
+std::vector<QPointer<QWidget>>& live_windows() {
+  static std::vector<QPointer<QWidget>> windows;
+  return windows;
+}
+}  // namespace
+
+void add_live_window(QWidget* host) { live_windows().emplace_back(host); }
+
+void remove_live_window(QWidget* host) {
+  auto& windows = live_windows();
+  std::erase_if(windows, [host](const QPointer<QWidget>& w) { return w.isNull() || w.data() == host; });
+}
+
+QWidget* innermost_window() {
+  auto& windows = live_windows();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    if (!it->isNull() && (*it)->isVisible()) return it->data();
+  }
+  return nullptr;
 }
 
 }  // namespace hb::gui::detail

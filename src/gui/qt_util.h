@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QWidget>
 #include <string>
 
 #include "gui/style.h"
@@ -30,7 +31,18 @@ namespace hb::gui::detail {
 [[nodiscard]] QString literal_caption(const std::string& text);
 
 // Style sheet of a flat button in a colour pair; empty parts take the theme's
-// button colours. A focused button shows a ring in its text colour.
+// button colours. A focused button shows a dotted ring in its text colour,
+// unlike any fill that marks a current choice.
 [[nodiscard]] QString button_style(const ColourPair& colours);
+
+// A text colour as a disabled control shows it: part way to its background.
+[[nodiscard]] QColor faded(const QColor& text, const QColor& background);
+
+// The windows of the toolkit that are up, innermost (most recently shown)
+// last: modal windows and pop-ups become children of the innermost one.
+void add_live_window(QWidget* host);
+void remove_live_window(QWidget* host);
+// The innermost live window, or null when none is up.
+[[nodiscard]] QWidget* innermost_window();
 
 }  // namespace hb::gui::detail

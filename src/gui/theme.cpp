@@ -46,6 +46,19 @@ void apply_theme(const Theme& theme) {
   set_colour(palette, QPalette::ToolTipText, theme.text);
   set_colour(palette, QPalette::Highlight, theme.selection.background);
   set_colour(palette, QPalette::HighlightedText, theme.selection.text);
+  // set_colour paints every group alike, so disabled controls would look
+  // live: their text fades towards its background and inputs go flat.
+  const QColor window = palette.color(QPalette::Active, QPalette::Window);
+  const QColor base = palette.color(QPalette::Active, QPalette::Base);
+  const QColor button = palette.color(QPalette::Active, QPalette::Button);
+  palette.setColor(QPalette::Disabled, QPalette::WindowText,
+                   detail::faded(palette.color(QPalette::Active, QPalette::WindowText), window));
+  palette.setColor(QPalette::Disabled, QPalette::Text,
+                   detail::faded(palette.color(QPalette::Active, QPalette::Text), base));
+  palette.setColor(QPalette::Disabled, QPalette::ButtonText,
+                   detail::faded(palette.color(QPalette::Active, QPalette::ButtonText), button));
+  palette.setColor(QPalette::Disabled, QPalette::Base, window);
+  palette.setColor(QPalette::Disabled, QPalette::Button, detail::faded(button, window));
   QApplication::setPalette(palette);
 
   QPalette progress = palette;

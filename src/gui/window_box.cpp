@@ -68,7 +68,11 @@ class ScrollBox : public QScrollArea {
   QSize minimumSizeHint() const override {
     QSize s = QScrollArea::minimumSizeHint();
     QSize content = widget() ? widget()->minimumSizeHint() : QSize();
-    if (!scroll_x_ && content.isValid()) s.setWidth(std::max(s.width(), content.width()));
+    // Room for the vertical scroll bar too, so it never covers the content.
+    if (!scroll_x_ && content.isValid()) {
+      s.setWidth(
+          std::max(s.width(), content.width() + (scroll_y_ ? verticalScrollBar()->sizeHint().width() : 0)));
+    }
     if (!scroll_y_ && content.isValid()) s.setHeight(std::max(s.height(), content.height()));
     return s;
   }

@@ -95,9 +95,13 @@ void set_colours(QWidget* widget, const Colour& text, const Colour& background, 
   QColor fg = to_qcolor(text);
   QColor bg = to_qcolor(background);
   if (fg.isValid()) {
-    pal.setColor(QPalette::WindowText, fg);
-    pal.setColor(QPalette::Text, fg);
-    pal.setColor(QPalette::ButtonText, fg);
+    // A disabled control must look disabled: its own colour fades.
+    const QColor behind =
+        bg.isValid() ? bg : pal.color(QPalette::Active, input ? QPalette::Base : QPalette::Window);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+      pal.setColor(role, fg);
+      pal.setColor(QPalette::Disabled, role, faded(fg, behind));
+    }
   }
   if (bg.isValid()) {
     pal.setColor(input ? QPalette::Base : QPalette::Window, bg);
@@ -127,16 +131,30 @@ QString input_style(const Realised& r) {
 
 }  // namespace detail
 
-Window::Impl::~Impl() { delete host; }
+Window::Impl::~Impl() {
+  detail::remove_live_window(host);
+  // A child window goes with its parent; it may be gone already.
+  if (host_alive) delete host;
+}
 
 void Window::Impl::build(Layout& layout) {
   host = new detail::HostWidget(*this);
-  Qt::WindowFlags flags = Qt::Window;
+  host_alive = host;
+  QObject::connect(host, &QObject::destroyed, [this] { host_gone(); });
+  // A modal window is a dialog of the window it blocks: the window manager
+  // keeps it over that window, centred, without minimise or maximise.
+  QWidget* owner = options.modal ? detail::innermost_window() : nullptr;
+  Qt::WindowFlags flags = owner ? Qt::Dialog : Qt::Window;
   if (!options.close_box) {
-    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint;
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (!owner) flags |= Qt::WindowMinimizeButtonHint;
   }
   if (options.keep_on_top) flags |= Qt::WindowStaysOnTopHint;
-  host->setWindowFlags(flags);
+  if (owner) {
+    host->setParent(owner, flags);
+  } else {
+    host->setWindowFlags(flags);
+  }
   host->setWindowTitle(qs(options.title));
   if (!options.icon.empty()) {
     QIcon icon(qs(options.icon));
@@ -166,23 +184,39 @@ void Window::Impl::build(Layout& layout) {
   // of the screen, and fitting a window on the screen is the caller's rule.
   column->activate();
   host->resize(host->sizeHint());
-  if (options.show) host->show();
+  if (owner) {
+    const QRect frame = owner->frameGeometry();
+    host->move(frame.center() - QPoint(host->width() / 2, host->height() / 2));
+  }
+  if (options.show) {
+    host->show();
+    detail::add_live_window(host);
+  }
   focus_first_input();
 }
 
 void Window::Impl::add_rows(Layout& layout, QWidget* parent, QBoxLayout* column, const BoxSpec& box) {
   column->setSpacing(box.spacing_y >= 0 ? box.spacing_y : DEFAULT_SPACING_Y);
   bool column_stretches = false;
+  // One-line texts given the same width at the same place in their rows form
+  // a column: a text too wide for it widens the whole column, so every row
+  // stays in line.
+  std::map<std::pair<std::size_t, int>, std::vector<QWidget*>> text_columns;
   for (Row& row : layout) {
     auto* line = new QHBoxLayout();
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(box.spacing_x >= 0 ? box.spacing_x : DEFAULT_SPACING_X);
     bool row_stretches_x = false;
     bool row_stretches_y = false;
-    for (Element& e : row) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      Element& e = row[i];
       const bool ex = expands_x(e);
       const bool ey = expands_y(e);
-      line->addWidget(add_element(e, parent), ex ? 1 : 0);
+      QWidget* outer = add_element(e, parent);
+      line->addWidget(outer, ex ? 1 : 0);
+      if (e.kind == Kind::Text && e.width > 0 && e.height <= 1 && !e.expand_x) {
+        text_columns[{i, e.width}].push_back(last_text);
+      }
       row_stretches_x = row_stretches_x || ex;
       row_stretches_y = row_stretches_y || ey;
     }
@@ -193,6 +227,11 @@ void Window::Impl::add_rows(Layout& layout, QWidget* parent, QBoxLayout* column,
     column_stretches = column_stretches || row_stretches_y;
   }
   if (!column_stretches) column->addStretch(1);
+  for (const auto& [place, cells] : text_columns) {
+    int widest = 0;
+    for (QWidget* cell : cells) widest = std::max(widest, cell->minimumWidth());
+    for (QWidget* cell : cells) cell->setFixedWidth(widest);
+  }
 }
 
 QWidget* Window::Impl::add_element(Element& e, QWidget* parent) {
@@ -263,6 +302,7 @@ QWidget* Window::Impl::make_widget(Element& e, QWidget* parent, Realised& r) {
       label->setText(qs(e.text));
       label->setAlignment(alignment(e.justify) | Qt::AlignVCenter);
       detail::set_colours(label, e.colour, e.background, false);
+      last_text = label;
       if (e.height > 1) {
         label->setWordWrap(true);
         label->setMinimumHeight(line_height(label->font()) * e.height);
@@ -449,9 +489,15 @@ void Window::Impl::focus_first_input() {
         r.kind == Kind::Input || r.kind == Kind::Combo || (r.kind == Kind::Multiline && !r.read_only);
     if (takes_text && r.outer->isVisibleTo(host) && r.widget->isEnabled()) {
       r.widget->setFocus(Qt::OtherFocusReason);
+      // The style draws focus rings only once the keyboard has moved the
+      // focus; the field a window opens on shows its ring from the start.
+      host->setAttribute(Qt::WA_KeyboardFocusChange, true);
       return;
     }
   }
+  // Nothing to type into: the window itself holds the focus, so no button
+  // (a sidebar entry, say) shows a focus ring until the user tabs to it.
+  host->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace hb::gui

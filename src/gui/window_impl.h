@@ -3,6 +3,7 @@
 // queue of raised events and the host widget that catches close and keys.
 #include <QEventLoop>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <deque>
@@ -86,6 +87,8 @@ struct Window::Impl {
 
   WindowOptions options;
   detail::HostWidget* host = nullptr;
+  QPointer<QWidget> host_alive;  // null once the host is gone (with a parent window)
+  QWidget* last_text = nullptr;  // the label make_widget made last
   std::map<std::string, detail::Realised> elements;
   std::vector<std::string> order;  // keys in reading order
   std::deque<std::string> pending;
@@ -96,6 +99,10 @@ struct Window::Impl {
   detail::KeyFilter* keys = nullptr;
 
   ~Impl();
+
+  // The host was destroyed from outside (with the window it was a dialog
+  // of): the window counts as closed from then on.
+  void host_gone();
 
   // Queues an event unless the change came from the program.
   void raise(const std::string& key);

@@ -258,6 +258,16 @@ const DisplayList& Window::drawing(const std::string& key) const {
   return r.canvas->shapes();
 }
 
+void Window::Impl::host_gone() {
+  if (closed) return;
+  closed = true;
+  pending.clear();
+  elements.clear();
+  watched.clear();
+  host = nullptr;
+  if (loop) loop->quit();
+}
+
 void Window::close() {
   Impl& d = *impl_;
   if (d.closed) return;
@@ -266,7 +276,8 @@ void Window::close() {
   d.pending.clear();
   d.elements.clear();
   d.watched.clear();
-  delete d.host;
+  detail::remove_live_window(d.host);
+  if (d.host_alive) delete d.host;
   d.host = nullptr;
 }
 

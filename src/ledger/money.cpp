@@ -4,21 +4,14 @@
 
 #include "ledger/error.h"
 #include "ledger/quote.h"
+#include "ledger/trim.h"
 
 namespace hb {
 namespace {
 
 constexpr std::string_view POUND = "\xC2\xA3";  // U+00A3 in UTF-8
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
+using ledger::detail::trim_view;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -30,7 +23,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 Pence str_to_pence(std::string_view text) {
   const std::string_view original = text;
-  std::string_view t = trim(text);
+  std::string_view t = trim_view(text);
   if (t.empty()) throw ledger::Error("amount is empty");
 
   const bool has_symbol = t.find(POUND) != std::string_view::npos;
@@ -45,13 +38,13 @@ Pence str_to_pence(std::string_view text) {
       cleaned.push_back(t[i++]);
     }
   }
-  std::string_view s = trim(cleaned);
+  std::string_view s = trim_view(cleaned);
 
   bool pence_suffix = false;
   if (!s.empty() && s.back() == 'p') {
     pence_suffix = true;
     s.remove_suffix(1);
-    s = trim(s);
+    s = trim_view(s);
   }
 
   bool negative = false;

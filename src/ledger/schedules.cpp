@@ -10,6 +10,7 @@
 #include "ledger/quote.h"
 #include "ledger/transactions.h"
 #include "ledger/transfers.h"
+#include "ledger/trim.h"
 
 namespace hb::ledger {
 
@@ -63,7 +64,9 @@ std::vector<Schedule> read_all(SQLite::Statement& st) {
 
 // Writes one schedule's rows for the run date and returns their ids.
 std::vector<std::int64_t> post(Db& db, const Schedule& s, const std::string& run_date) {
-  const std::string memo = s.memo.value_or("Recurring");
+  // A memo of only white space is no memo: the rows still say where they came from.
+  const bool blank = detail::trim_view(s.memo.value_or("")).empty();
+  const std::string memo = blank ? std::string("Recurring") : *s.memo;
   if (s.to_account_id) {
     const TransferPair pair = make_transfer(db, s.from_account_id, *s.to_account_id, run_date, s.amount_pence,
                                             {.memo_from = memo, .memo_to = memo});

@@ -38,6 +38,7 @@ struct Transaction {
 struct Split {
   std::int64_t category_id = 0;
   Pence amount_pence = 0;
+  bool operator==(const Split&) const = default;
 };
 
 struct NewTransaction {

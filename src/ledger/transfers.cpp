@@ -49,11 +49,20 @@ std::int64_t insert_leg(Db& db, std::int64_t account_id, std::string_view date, 
   return db.getLastInsertRowid();
 }
 
-void set_transfer_id(Db& db, std::int64_t id, std::int64_t transfer_id) {
-  SQLite::Statement st(db, "UPDATE transactions SET transfer_id = ? WHERE id = ?");
+void set_transfer_id(Db& db, std::int64_t id, std::int64_t transfer_id, bool money_in = false) {
+  SQLite::Statement st(db, "UPDATE transactions SET transfer_id = ?, is_transfer_in = ? WHERE id = ?");
   st.bind(1, transfer_id);
-  st.bind(2, id);
+  st.bind(2, money_in ? 1 : 0);
+  st.bind(3, id);
   st.exec();
+}
+
+// Whether the canonical leg received the money, as recorded when the pair was
+// made; the signs cannot tell once a liability tick has changed.
+bool canonical_is_money_in(Db& db, std::int64_t canonical_id) {
+  SQLite::Statement st(db, "SELECT is_transfer_in FROM transactions WHERE id = ?");
+  st.bind(1, canonical_id);
+  return st.executeStep() && st.getColumn(0).getInt() != 0;
 }
 
 // Writes the given fields of one row; fixed column names only, every value bound.
@@ -128,8 +137,10 @@ TransferPair promote_to_transfer(Db& db, std::int64_t transaction_id, std::int64
   const Pence mirror_amount =
       _uniform_value(-_uniform_value(row->amount_pence, source_liability), target_liability);
 
+  const bool money_in = _uniform_value(row->amount_pence, source_liability) > 0;
+
   WriteScope write(db);
-  set_transfer_id(db, row->id, row->id);
+  set_transfer_id(db, row->id, row->id, money_in);
   const std::int64_t mirror =
       insert_leg(db, to_account_id, row->date, mirror_amount, row->id, row->memo, std::nullopt, std::nullopt);
   write.commit();
@@ -179,9 +190,9 @@ std::vector<std::int64_t> apply_edit(Db& db, std::int64_t transaction_id, const 
     const bool canonical_liability = account_is_liability(db, canonical.account_id);
     const bool mirror_liability = account_is_liability(db, mirror.account_id);
     // The canonical leg is the paying side, except for a promoted row that
-    // brought money in: each leg keeps the direction it has now, so the pair
-    // still sums to zero and the promoted row keeps its meaning.
-    const bool canonical_in = _uniform_value(canonical.amount_pence, canonical_liability) > 0;
+    // brought money in. The direction is the one recorded with the pair, not
+    // read from the signs: those flip in meaning when a liability tick changes.
+    const bool canonical_in = canonical_is_money_in(db, canonical.id);
     const Direction canonical_dir = canonical_in ? Direction::in : Direction::out;
     const Direction mirror_dir = canonical_in ? Direction::out : Direction::in;
     canonical_amount = magnitude * mirror_sign(canonical_liability, canonical_dir);

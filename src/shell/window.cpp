@@ -1,8 +1,11 @@
 #include "shell/window.h"
 
 #include <QAbstractButton>
+#include <QByteArray>
+#include <QEvent>
 #include <QKeySequence>
 #include <QShortcut>
+#include <QWidget>
 
 #include "ledger/paths.h"
 #include "ledger/version.h"
@@ -40,6 +43,37 @@ void bind_undo_keys(gui::Window& window) {
   if (!button || !window.widget()) return;
   auto* shortcut = new QShortcut(QKeySequence::Undo, window.widget());
   QObject::connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+}
+
+// Where the user left the main window (size, place and maximised state, as
+// the toolkit saves them): each rebuild opens the next one there.
+QByteArray& remembered() {
+  static QByteArray placement;
+  return placement;
+}
+
+// Follows the main window's moves, resizes and maximising while it is up.
+class PlacementWatch : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const auto type = event->type();
+    if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowStateChange) {
+      auto* widget = static_cast<QWidget*>(watched);
+      if (widget->isVisible()) remembered() = widget->saveGeometry();
+    }
+    return false;
+  }
+};
+
+// Puts the window where the last one was left; false when there was none.
+bool restore_placement(gui::Window& window) {
+  QWidget* host = window.widget();
+  if (!host) return false;
+  host->installEventFilter(new PlacementWatch(host));
+  return !remembered().isEmpty() && host->restoreGeometry(remembered());
 }
 
 void fit_on_screen(gui::Window& window) {
@@ -83,7 +117,8 @@ gui::Element _sidebar(const std::string& active) {
                                 {.width = 14, .font = gui::sans(10)})});
   }
   rows.push_back({gui::VPush({.background = PALETTE.panel})});
-  return gui::Column(std::move(rows), {.spacing_x = 6, .spacing_y = 6},
+  // It scrolls, so on a short screen the window fits and Quit stays in view.
+  return gui::Column(std::move(rows), {.scroll_y = true, .spacing_x = 6, .spacing_y = 6},
                      {.background = PALETTE.panel, .pad = gui::pad(6), .expand_y = true});
 }
 
@@ -128,7 +163,12 @@ gui::Window build_window(ledger::Db& db, UiState& state, const BuildOptions& opt
       // The window is shown without its chart rather than not at all.
     }
   }
-  if (options.show) fit_on_screen(window);
+  // The first window is fitted to the screen; later ones keep the size,
+  // place and maximised state the user gave the one before.
+  if (options.show && !restore_placement(window)) {
+    fit_on_screen(window);
+    if (QWidget* host = window.widget()) remembered() = host->saveGeometry();
+  }
   return window;
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "cli/cli_run.h"
+#include "ledger/db.h"
+#include "ledger/transactions.h"
 #include "support/temp_ledger.h"
 
 using hb::test::run_on;
@@ -87,6 +89,42 @@ TEST(CliTransactions, AddCreatesAPayeeOnceAndRefusesWithoutWriting) {
   EXPECT_EQ(l.json({"search", "Brand New"}).size(), 0u);
   const auto searched = l.json({"search", "corner"});
   EXPECT_EQ(searched.size(), 2u);
+}
+
+TEST(CliTransactions, AddWritesASplitSignedLikeTheAmount) {
+  const Ledger l;
+  // On a card, money out is stored in the debt frame, and so are its parts.
+  const auto row = l.json({"add", "Credit Card", "2026-03-31", "-45.99", "--split", "Groceries=-30",
+                           "--split", " household = -15.99"});
+  EXPECT_EQ(row["amount_pence"].as_int(), 4599);
+  EXPECT_TRUE(row["category_id"].is_null());
+  const auto db = hb::ledger::connect(l.path, false);
+  const auto parts = hb::ledger::get_splits(*db, row["id"].as_int());
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].amount_pence, 3000);
+  EXPECT_EQ(parts[1].amount_pence, 1599);
+  EXPECT_NE(parts[0].category_id, parts[1].category_id);
+
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } refusals[] = {
+      {{"--split", "Groceries=-30", "--split", "Household=-15"}, "splits must sum to the transaction amount"},
+      {{"--split", "Groceries=-45.99", "--category", "Household"},
+       "a split transaction cannot also carry a single category"},
+      {{"--split", "Groceries"}, "--split takes CATEGORY=AMOUNT, got 'Groceries'"},
+      {{"--split", "=-45.99"}, "--split needs a category, got '=-45.99'"},
+      {{"--split", "Nope=-45.99"}, "no category named 'Nope'"},
+      {{"--split", "Groceries=x"}, "Amount: bad amount: 'x'"},
+  };
+  for (const auto& c : refusals) {
+    std::vector<std::string> args = {"add", "Current Account", "2026-03-01", "-45.99"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = l.run(args);
+    EXPECT_EQ(r.code, 1) << c.message;
+    EXPECT_EQ(r.err, c.message + "\n");
+  }
+  EXPECT_EQ(l.json({"register", "Current Account", "--all"})["rows"].size(), 0u);
 }
 
 TEST(CliTransactions, TransferUsesTheTransfersScreenRulesAndDefaultMemos) {

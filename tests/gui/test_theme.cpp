@@ -6,7 +6,9 @@
 #include <QIcon>
 #include <QPalette>
 #include <QWidget>
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "gui/qt_util.h"
 #include "gui/theme.h"
@@ -84,6 +86,44 @@ TEST(Toolkit, NeedsADisplayOrAnExplicitPlatform) {
     }
   }
   EXPECT_FALSE(toolkit_install_command().empty());
+}
+
+TEST(Toolkit, ANamedDisplayMustAnswerTheProbe) {
+  using Env = std::map<std::string, std::string>;
+  const struct {
+    Env env;
+    std::vector<std::string> answering;  // the displays the probe reaches
+    std::optional<std::string> reason;
+  } cases[] = {
+      {{{"DISPLAY", ":0"}}, {":0"}, std::nullopt},
+      {{{"DISPLAY", ":5"}}, {}, "the display does not answer: DISPLAY=:5 names no running display server"},
+      {{{"DISPLAY", "172.20.0.1:0"}, {"WAYLAND_DISPLAY", "wayland-0"}},
+       {},
+       "the display does not answer: DISPLAY=172.20.0.1:0 and WAYLAND_DISPLAY=wayland-0 names no running "
+       "display server"},
+      {{{"DISPLAY", ":5"}, {"WAYLAND_DISPLAY", "wayland-0"}}, {"wayland-0"}, std::nullopt},
+      // A platform that needs no server is trusted; xcb still needs its display.
+      {{{"DISPLAY", ":5"}, {"QT_QPA_PLATFORM", "offscreen"}}, {}, std::nullopt},
+      {{{"DISPLAY", ":5"}, {"QT_QPA_PLATFORM", "xcb"}},
+       {},
+       "the display does not answer: DISPLAY=:5 names no running display server"},
+  };
+  for (const auto& c : cases) {
+    const auto reason = toolkit_unavailable_reason_for(
+        true,
+        [&](const std::string& name) {
+          auto it = c.env.find(name);
+          return it == c.env.end() ? std::nullopt : std::optional<std::string>(it->second);
+        },
+        [&](DisplayKind, const std::string& name) {
+          return std::find(c.answering.begin(), c.answering.end(), name) != c.answering.end();
+        });
+    EXPECT_EQ(reason, c.reason);
+  }
+  // The real probe: nothing listens on these.
+  EXPECT_FALSE(display_answers(DisplayKind::X11, ":87"));
+  EXPECT_FALSE(display_answers(DisplayKind::X11, "nonsense"));
+  EXPECT_FALSE(display_answers(DisplayKind::Wayland, "/nonexistent/wayland-87"));
 }
 
 }  // namespace

@@ -2,16 +2,19 @@
 // and scripted driving, offscreen.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QPalette>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <stdexcept>
 
 #include "gui/script.h"
+#include "gui/theme.h"
 #include "gui/window.h"
 #include "support/popup_recorder.h"
 #include "support/qt_app.h"
@@ -318,6 +321,83 @@ TEST(Window, LabelLongerThanItsWidthWidensInsteadOfBeingCut) {
   QWidget* date = w.element_widget("-SHORT-");
   EXPECT_GE(date->width(), 8 * QFontMetrics(date->font()).horizontalAdvance('0'))
       << "short labels keep the column";
+}
+
+TEST(Window, AColumnKeepsOneWidthForAllItsRows) {
+  // A long amount in a balance column, a long label in a dialog's label
+  // column: the whole column widens, so every row stays in line.
+  Window w(
+      {{Text("Current", {.width = 10}), Text("£1.00", {.key = "-SHORT-", .width = 6, .font = mono(10)}),
+        Text("x", {.key = "-AFTER-SHORT-"})},
+       {Text("Loan", {.width = 10}),
+        Text("−£1,234,067.89", {.key = "-LONG-", .width = 6, .font = mono(10), .justify = Justify::Right}),
+        Text("x", {.key = "-AFTER-LONG-"})},
+       {Text("Statement balance", {.key = "-LABEL-LONG-", .width = 8}), Input("-FIELD-LONG-")},
+       {Text("Date", {.key = "-LABEL-SHORT-", .width = 8}), Input("-FIELD-SHORT-")}});
+  QWidget* long_amount = w.element_widget("-LONG-");
+  EXPECT_GE(long_amount->width(), QFontMetrics(long_amount->font()).horizontalAdvance("−£1,234,067.89"));
+  EXPECT_EQ(w.element_widget("-SHORT-")->width(), long_amount->width());
+  EXPECT_EQ(w.element_widget("-AFTER-SHORT-")->x(), w.element_widget("-AFTER-LONG-")->x());
+  EXPECT_EQ(w.element_widget("-FIELD-SHORT-")->x(), w.element_widget("-FIELD-LONG-")->x());
+  EXPECT_EQ(w.element_widget("-LABEL-SHORT-")->width(), w.element_widget("-LABEL-LONG-")->width());
+}
+
+TEST(Window, DisabledControlsLookDisabled) {
+  apply_theme({.background = "#F4F8F5",
+               .text = "#10231C",
+               .input_background = "#FFFFFF",
+               .input_text = "#10231C",
+               .button = {"#10231C", "#E7F2EC"},
+               .progress = {}});
+  Window w({{Combo("-LOCKED-", {"Current"}, "Current", {.disabled = true}),
+             Check("Money in", "-IN-", false, {.disabled = true}),
+             Check("Coloured", "-COLOURED-", false, {.colour = "#10231C", .disabled = true}),
+             Input("-INPUT-", "x", {.disabled = true})}});
+  const struct {
+    const char* key;
+    QPalette::ColorRole role;
+  } cases[] = {{"-LOCKED-", QPalette::ButtonText},
+               {"-IN-", QPalette::WindowText},
+               {"-COLOURED-", QPalette::WindowText},
+               {"-LOCKED-", QPalette::Text}};
+  for (const auto& c : cases) {
+    const QPalette pal = w.element_widget(c.key)->palette();
+    EXPECT_NE(pal.color(QPalette::Disabled, c.role), pal.color(QPalette::Active, c.role)) << c.key;
+  }
+  apply_theme({});
+}
+
+TEST(Window, WithNothingToTypeInNoButtonTakesTheFocus) {
+  Window w({{Button("Home", "-HOME-")}, {Button("Register", "-REGISTER-")}});
+  w.widget()->activateWindow();
+  QApplication::setActiveWindow(w.widget());
+  QApplication::processEvents();
+  EXPECT_EQ(w.focused_key(), "") << "a focus ring on a sidebar entry reads as a second current screen";
+  EXPECT_TRUE(QApplication::focusWidget() == nullptr || QApplication::focusWidget() == w.widget());
+}
+
+TEST(Window, AModalWindowIsACentredChildOfTheWindowItBlocks) {
+  Window main({{Column({{Text("main")}}, {.pixel_width = 600, .pixel_height = 400})}}, {.title = "Main"});
+  main.widget()->move(100, 80);
+  Window dialog({{Input("-FIELD-")}}, {.title = "Dialog", .modal = true, .close_box = false});
+  QWidget* d = dialog.widget();
+  EXPECT_EQ(d->parentWidget(), main.widget());
+  EXPECT_TRUE(d->isWindow());
+  EXPECT_EQ(d->windowType(), Qt::Dialog);
+  EXPECT_FALSE(d->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_FALSE(d->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+  const QPoint centre = main.widget()->frameGeometry().center();
+  EXPECT_LE((d->frameGeometry().center() - centre).manhattanLength(), 4);
+  EXPECT_EQ(dialog.focused_key(), "-FIELD-");
+  {
+    // A window inside the dialog belongs to the dialog.
+    Window inner({{Text("inner")}}, {.title = "Inner", .modal = true});
+    EXPECT_EQ(inner.widget()->parentWidget(), d);
+  }
+  // Closing the main window first leaves the dialog's own close safe.
+  main.close();
+  dialog.close();
+  EXPECT_TRUE(dialog.is_closed());
 }
 
 TEST(Window, OpensAtItsNaturalSizeEvenWhenLargerThanMostOfTheScreen) {

@@ -157,6 +157,7 @@ TEST(Accounts, CreateRefusals) {
   } cases[] = {
       {"   ", "current", "account name cannot be blank"},
       {"", "current", "account name cannot be blank"},
+      {"\xC2\xA0\xC2\xA0", "current", "account name cannot be blank"},
       {"New", "Current", "unknown account kind: 'Current'"},
       {"New", "", "unknown account kind: ''"},
       {"current account", "current", "an account named 'current account' already exists"},

@@ -5,6 +5,7 @@
 #include "ledger/error.h"
 #include "ledger/money.h"
 #include "ledger/quote.h"
+#include "ledger/trim.h"
 
 using hb::Pence;
 
@@ -13,11 +14,27 @@ TEST(Money, ParsesTheAcceptedForms) {
     const char* text;
     Pence pence;
   } cases[] = {
-      {"£1,234.56", 123456}, {"-£12", -1200},   {"£-12", -1200},    {"500", 50000},
-      {"0.05", 5},           {".5", 50},        {"+3", 300},        {"007", 700},
-      {"-0", 0},             {"12p", 12},       {"12 p", 12},       {"£12p", 1200},
-      {"1.5p", 150},         {"1,2,3", 12300},  {"££5", 500},       {"  12  ", 1200},
-      {"\t-.05\n", -5},      {"92233720368547758.07", std::numeric_limits<Pence>::max()},
+      {"£1,234.56", 123456},
+      {"-£12", -1200},
+      {"£-12", -1200},
+      {"500", 50000},
+      {"0.05", 5},
+      {".5", 50},
+      {"+3", 300},
+      {"007", 700},
+      {"-0", 0},
+      {"12p", 12},
+      {"12 p", 12},
+      {"£12p", 1200},
+      {"1.5p", 150},
+      {"1,2,3", 12300},
+      {"££5", 500},
+      {"  12  ", 1200},
+      {"\t-.05\n", -5},
+      // No-break spaces, as bank exports and pasted text carry them.
+      {"12\xC2\xA0", 1200},
+      {"\xC2\xA0£3.50\xC2\xA0p ", 350},
+      {"92233720368547758.07", std::numeric_limits<Pence>::max()},
       {"-92233720368547758.08", std::numeric_limits<Pence>::min()},
       {"9223372036854775807p", std::numeric_limits<Pence>::max()},
   };
@@ -46,6 +63,7 @@ TEST(Money, RefusesWhatIsNotAnAmount) {
       {"£", "bad amount: '£'"},
       {"", "amount is empty"},
       {"   ", "amount is empty"},
+      {"\xC2\xA0 \xC2\xA0", "amount is empty"},
       // One past either end of the 64-bit range is refused, never wrapped.
       {"92233720368547758.08", "bad amount: '92233720368547758.08'"},
       {"-92233720368547758.09", "bad amount: '-92233720368547758.09'"},
@@ -90,4 +108,19 @@ TEST(Quoted, PicksTheQuoteAndEscapes) {
   EXPECT_EQ(hb::quoted("a\\b\r\n"), "'a\\\\b\\r\\n'");
   EXPECT_EQ(hb::quoted("\x7f"), "'\\x7f'");
   EXPECT_EQ(hb::quoted("£5 café"), "'£5 café'");
+  // C1 controls (U+0080 to U+009F) are escaped like C0 ones, by their code;
+  // the no-break space next to them is printable and stays.
+  EXPECT_EQ(hb::quoted("a\xC2\x85z\xC2\x9f\xC2\xA0"), "'a\\x85z\\x9f\xC2\xA0'");
+  EXPECT_EQ(hb::quoted("\xC2\x80"), "'\\x80'");
+}
+
+TEST(Trim, TakesNoBreakSpacesWithPlainOnes) {
+  using hb::ledger::detail::trim;
+  EXPECT_EQ(trim("\xC2\xA0 Tesco\xC2\xA0"
+                 "Extra \xC2\xA0"),
+            "Tesco\xC2\xA0"
+            "Extra");
+  EXPECT_EQ(trim("\xC2\xA0\xC2\xA0"), "");
+  // A lone lead byte is not a space and stays.
+  EXPECT_EQ(trim(" \xC2"), "\xC2");
 }

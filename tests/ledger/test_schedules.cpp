@@ -182,11 +182,13 @@ TEST(ScheduleProcess, PostsWhatIsDueOnceDatedTheRunDay) {
       create_schedule(*ledger, "monthly", ledger.current, 250000, {.next_date = "2026-03-01"});
   const auto today = create_schedule(*ledger, "weekly", ledger.cash, -200);
   const auto tomorrow = create_schedule(*ledger, "weekly", ledger.cash, -300, {.next_date = "2026-03-05"});
+  // A blank memo is no memo.
+  const auto blank = create_schedule(*ledger, "weekly", ledger.cash, -400, {.memo = " \xC2\xA0"});
 
   const auto created = process_due(*ledger);
-  ASSERT_EQ(created.size(), 3u);
+  ASSERT_EQ(created.size(), 4u);
   const auto rows = all_rows(*ledger);
-  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_EQ(rows.size(), 4u);
   // In next_date order; each dated the run day, posted once however overdue.
   EXPECT_EQ(rows[0].id, created[0]);
   EXPECT_EQ(rows[0].amount_pence, 250000);
@@ -196,6 +198,8 @@ TEST(ScheduleProcess, PostsWhatIsDueOnceDatedTheRunDay) {
   EXPECT_EQ(rows[1].category_id, ledger.groceries);
   EXPECT_EQ(rows[1].memo, "Veg box");
   EXPECT_EQ(rows[2].account_id, ledger.cash);
+  EXPECT_EQ(rows[3].amount_pence, -400);
+  EXPECT_EQ(rows[3].memo, "Recurring");
   for (const auto& row : rows) EXPECT_EQ(row.date, "2026-03-04");
 
   // Moved on one step from the run day, not from the day it fell due.
@@ -204,9 +208,10 @@ TEST(ScheduleProcess, PostsWhatIsDueOnceDatedTheRunDay) {
   EXPECT_EQ(get_schedule(*ledger, today)->next_date, "2026-03-11");
   EXPECT_EQ(get_schedule(*ledger, today)->last_date, "2026-03-04");
   EXPECT_EQ(get_schedule(*ledger, tomorrow)->next_date, "2026-03-05");
+  EXPECT_EQ(get_schedule(*ledger, blank)->next_date, "2026-03-11");
 
   EXPECT_TRUE(process_due(*ledger).empty());
-  EXPECT_EQ(ledger.count("transactions"), 3);
+  EXPECT_EQ(ledger.count("transactions"), 4);
 }
 
 TEST(ScheduleProcess, ATransferScheduleWritesABalancedPair) {

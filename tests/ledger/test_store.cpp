@@ -23,8 +23,13 @@ using hb::test::TempLedger;
 namespace {
 
 const std::vector<std::string> ALL_MIGRATIONS = {
-    "0001_init.sql",           "0002_iht_settings.sql", "0002_import_rules.sql",
-    "0003_budgets_annual.sql", "0003_payee_roles.sql",  "0004_imports_account_id.sql",
+    "0001_init.sql",
+    "0002_iht_settings.sql",
+    "0002_import_rules.sql",
+    "0003_budgets_annual.sql",
+    "0003_payee_roles.sql",
+    "0004_imports_account_id.sql",
+    "0004_transfer_direction.sql",
 };
 
 void write_text(const fs::path& p, const std::string& text) {
@@ -96,9 +101,9 @@ TEST(StoreMigrate, AppliesEverySqlFileOnceInNameOrder) {
   auto db = connect(dir / "fresh.db");
   EXPECT_EQ(migrate(*db, hb::test::source_migrations()), ALL_MIGRATIONS);
   EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM schema_migrations WHERE applied_at LIKE '____-__-__ __:__:__'"),
-            6);
+            static_cast<std::int64_t>(ALL_MIGRATIONS.size()));
   EXPECT_TRUE(migrate(*db, hb::test::source_migrations()).empty());
-  EXPECT_EQ(recorded(*db).size(), 6u);
+  EXPECT_EQ(recorded(*db).size(), ALL_MIGRATIONS.size());
 }
 
 TEST(StoreMigrate, AnOlderLedgerGetsTheRestAndKeepsItsRows) {
@@ -120,6 +125,26 @@ TEST(StoreMigrate, AnOlderLedgerGetsTheRestAndKeepsItsRows) {
   EXPECT_EQ(count(*db, "SELECT is_annual FROM budgets WHERE period = '2025-01' AND limit_pence = 5000"), 0);
   EXPECT_EQ(count(*db, "SELECT is_supplier + is_income_source FROM payees WHERE name = 'Shop'"), 0);
   EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM imports WHERE account_id IS NULL"), 1);
+}
+
+TEST(StoreMigrate, ExistingTransferPairsKeepTheirDirection) {
+  TempDir dir;
+  copy_migrations(dir / "old", 6);
+  auto db = connect(dir / "old.db");
+  (void)migrate(*db, dir / "old");
+  // Pairs 1 and 3 paid out of their canonical leg, pair 5 is a promoted row
+  // that brought money in, pair 7 no longer balances (a tick changed since).
+  db->exec(
+      "INSERT INTO accounts (id, name, kind, is_liability) VALUES (1, 'Cur', 'current', 0), "
+      "(2, 'Sav', 'savings', 0), (3, 'Card', 'credit_card', 1);"
+      "INSERT INTO transactions (id, account_id, date, amount_pence, transfer_id) VALUES "
+      "(1, 1, '2026-01-01', -500, 1), (2, 2, '2026-01-01', 500, 1),"
+      "(3, 1, '2026-01-01', -700, 3), (4, 3, '2026-01-01', -700, 3),"
+      "(5, 2, '2026-01-01', 400, 5), (6, 1, '2026-01-01', -400, 5),"
+      "(7, 3, '2026-01-01', -900, 7), (8, 1, '2026-01-01', 900, 7);");
+  EXPECT_EQ(migrate(*db, hb::test::source_migrations()),
+            (std::vector<std::string>(ALL_MIGRATIONS.begin() + 6, ALL_MIGRATIONS.end())));
+  EXPECT_EQ(count(*db, "SELECT group_concat(id) FROM transactions WHERE is_transfer_in = 1"), 5);
 }
 
 TEST(StoreMigrate, AFailingFileLeavesNothingOfItselfAndIsTriedAgain) {
@@ -187,6 +212,7 @@ TEST(StoreSchema, TablesColumnsAndDefaults) {
         {"category_id", ""},
         {"memo", ""},
         {"transfer_id", ""},
+        {"is_transfer_in", "0"},
         {"status", "'normal'"},
         {"cleared", "0"},
         {"import_id", ""},

@@ -156,6 +156,39 @@ TEST(Transfers, AmountEditThroughEitherLegUsesMagnitude) {
   }
 }
 
+TEST(Transfers, APairKeepsItsDirectionWhenALiabilityTickChanges) {
+  FixtureLedger l;
+  const auto family = create_account(*l, "Family Loan", {.kind = "loan"});
+  const auto pocket = create_account(*l, "Pocket", {.kind = "cash"});
+  // Money left the family loan for the current account; a receipt into the
+  // pocket was later made a transfer from the current account.
+  const auto made = make_transfer(*l, family, l.current, "2026-03-01", 25000);
+  const auto receipt = add_transaction(*l, pocket, "2026-03-01", 4000);
+  const auto promoted = promote_to_transfer(*l, receipt, l.current);
+  ASSERT_EQ(amount(l, promoted.mirror_id), -4000);
+
+  edit_account(*l, family, {.is_liability = true});
+  edit_account(*l, pocket, {.is_liability = true});
+  const struct {
+    const char* what;
+    TransferPair pair;
+    std::int64_t edited;
+    Pence canonical, mirror;
+  } cases[] = {
+      // Out of the loan (debt up), into the current account.
+      {"made pair, through the canonical leg", made, made.canonical_id, 30000, 30000},
+      {"made pair, through the mirror leg", made, made.mirror_id, 31000, 31000},
+      // Into the pocket (now read in the debt frame), out of the current account.
+      {"promoted money-in row", promoted, promoted.canonical_id, -5000, -5000},
+  };
+  for (const auto& c : cases) {
+    (void)apply_edit(*l, c.edited, {.amount_pence = c.canonical});
+    EXPECT_EQ(amount(l, c.pair.canonical_id), c.canonical) << c.what;
+    EXPECT_EQ(amount(l, c.pair.mirror_id), c.mirror) << c.what;
+    EXPECT_TRUE(transfer_net_zero(*l, c.pair.canonical_id)) << c.what;
+  }
+}
+
 TEST(Transfers, PairEditDatePayeeCategory) {
   FixtureLedger l;
   const auto pair = make_transfer(*l, l.current, l.mortgage, "2026-03-01", 80000);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "gui/toolkit.h"
 #include "ledger/backup.h"
 #include "ledger/db.h"
 #include "shell/startup.h"
@@ -36,11 +37,13 @@ struct Program : ::testing::Test {
   std::string out, err;
 
   // Runs build/hearthbook with HOME and XDG_DATA_HOME in the temporary folder.
-  int hearthbook(const std::string& args, bool display = true) {
+  // `x_display`: a DISPLAY to set instead of the offscreen platform.
+  int hearthbook(const std::string& args, bool display = true, const std::string& x_display = "") {
     const std::string env = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM") +
                             " HOME=" + (dir / "home").string() + " XDG_DATA_HOME=" + (dir / "data").string() +
                             " XDG_RUNTIME_DIR=" + runtime().string() +
-                            (display ? " QT_QPA_PLATFORM=offscreen" : "");
+                            (x_display.empty() ? "" : " DISPLAY=" + x_display) +
+                            (display && x_display.empty() ? " QT_QPA_PLATFORM=offscreen" : "");
     const std::string command = "cd " + dir.path().string() + " && " + env + " " + HB_BUILD_DIR +
                                 "/hearthbook " + args + " > out.txt 2> err.txt";
     const int status = std::system(command.c_str());
@@ -141,6 +144,15 @@ TEST_F(Program, WithoutADisplayItExplainsAndExitsWithTwo) {
                      "  echo $DISPLAY   # WSLg normally gives :0 or :10.0\n"),
             std::string::npos)
       << out;
+  EXPECT_FALSE(fs::exists(ledger));
+}
+
+TEST_F(Program, ADisplayThatDoesNotAnswerIsExplainedNotACrash) {
+  // No X server listens on display 87 here (the WSL case of a stale DISPLAY).
+  ASSERT_FALSE(gui::display_answers(gui::DisplayKind::X11, ":87"));
+  EXPECT_EQ(hearthbook("--selftest", /*display=*/false, ":87"), 2);
+  EXPECT_NE(out.find("needs the Qt 6 GUI toolkit"), std::string::npos) << out;
+  EXPECT_NE(out.find("DISPLAY=:87"), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(ledger));
 }
 

@@ -2,7 +2,12 @@
 // realised window offscreen.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QRect>
+#include <QWidget>
+
 #include "gui/window.h"
+#include "shell/fit.h"
 #include "shell/screens.h"
 #include "shell/services.h"
 #include "shell/window.h"
@@ -107,6 +112,46 @@ TEST_F(MainWindow, BuildWindowRealisesEveryPart) {
   const gui::PixelSize natural = window.natural_size();
   EXPECT_GT(natural.width, 940) << "the content column and the sidebar side by side";
   EXPECT_GT(natural.height, 560);
+}
+
+TEST_F(MainWindow, FitsAShortScreenWithTheSidebarScrolling) {
+  test::qt_app();
+  ui::apply_theme();
+  UiState state;
+  gui::Window window = build_window(*ledger, state, {.show = false});
+  // A 1024 x 600 screen: the fit rule asks for 992 x 540, and the window
+  // must be able to take it with Quit in view.
+  const auto fitted = fit_to_screen({1024, 600}, {window.natural_size().width, window.natural_size().height});
+  ASSERT_TRUE(fitted);
+  EXPECT_LE(window.widget()->minimumSizeHint().height(), fitted->height);
+  window.resize({fitted->width, fitted->height});
+  EXPECT_LE(window.size().height, fitted->height);
+  const QWidget* quit = window.element_widget("QUIT");
+  EXPECT_LE(quit->mapTo(window.widget(), QPoint(0, quit->height())).y(), window.size().height);
+}
+
+TEST_F(MainWindow, ARebuildKeepsTheSizePlaceAndMaximisedStateTheUserChose) {
+  test::qt_app();
+  ui::apply_theme();
+  UiState state;
+  {
+    gui::Window first = build_window(*ledger, state);
+    first.widget()->setGeometry(40, 50, 820, 560);
+    QApplication::processEvents();
+  }
+  state.set(KEY_SCREEN, "PAYEES");
+  {
+    gui::Window second = build_window(*ledger, state);
+    EXPECT_EQ(second.widget()->geometry(), QRect(40, 50, 820, 560));
+    second.widget()->showMaximized();
+    QApplication::processEvents();
+  }
+  gui::Window third = build_window(*ledger, state);
+  QApplication::processEvents();
+  EXPECT_TRUE(third.widget()->isMaximized());
+  third.widget()->showNormal();
+  QApplication::processEvents();
+  EXPECT_EQ(third.widget()->geometry().size(), QSize(820, 560));
 }
 
 }  // namespace

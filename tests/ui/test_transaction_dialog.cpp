@@ -19,6 +19,7 @@
 #include "support/qt_app.h"
 #include "support/screenshot.h"
 #include "ui/dialogs/transaction.h"
+#include "ui/dialogs/transaction_split.h"
 
 namespace hb::ui {
 namespace {
@@ -220,6 +221,80 @@ TEST_F(DialogTest, EditOpensAnOrdinaryRowInTheHeldFrameAndSavesItUnchanged) {
     EXPECT_EQ(edit_transaction_dialog(*l, id, c.name), "Transaction updated.");
     EXPECT_EQ(ledger::get_transaction(*l, id)->amount_pence, c.stored) << c.name << c.stored;
   }
+}
+
+TEST_F(DialogTest, ARowWithoutACategoryOpensOnTheEmptyChoiceAndKeepsNone) {
+  // A transfer's canonical leg given a category would count as spending.
+  const auto pair = ledger::make_transfer(*l, l.current, l.card, "2026-03-01", 2500);
+  const auto plain = ledger::add_transaction(*l, l.current, "2026-03-02", -1000);
+  for (const auto id : {plain, pair.canonical_id}) {
+    gui::Script script{act::inspect([&](gui::Window& w) {
+                         EXPECT_EQ(text_of(w, k::CATEGORY), "");
+                         EXPECT_EQ(w.items(k::CATEGORY).at(0), "");
+                         EXPECT_EQ(w.items(k::CATEGORY).at(1), "Bank charges");
+                       }),
+                       act::set(k::AMOUNT, "30"), act::press(k::SAVE)};
+    EXPECT_TRUE(edit_transaction_dialog(*l, id, "Current Account"));
+    EXPECT_EQ(ledger::get_transaction(*l, id)->amount_pence, -3000) << id;
+    EXPECT_FALSE(ledger::get_transaction(*l, id)->category_id) << id;
+  }
+}
+
+TEST_F(DialogTest, SplittingInTheAddDialogShowsWhatIsLeftAsYouType) {
+  namespace sk = split_keys;
+  gui::Script script{
+      act::set(k::AMOUNT, "45.99"), act::press(k::SPLIT), act::expect_window(SPLIT_TITLE),
+      act::inspect([&](gui::Window& w) {
+        EXPECT_EQ(w.text(sk::LEFT), "Left to share: £45.99");
+        EXPECT_TRUE(w.is_visible(sk::category(2)));
+        EXPECT_FALSE(w.is_visible(sk::category(3)));
+      }),
+      act::set(sk::category(0), "Groceries"), act::set(sk::amount(0), "30"),
+      act::inspect([&](gui::Window& w) { EXPECT_EQ(w.text(sk::LEFT), "Left to share: £15.99"); }),
+      act::set(sk::category(1), "Household"), act::set(sk::amount(1), "16"),
+      act::inspect([&](gui::Window& w) { EXPECT_EQ(w.text(sk::LEFT), "Over by £0.01"); }),
+      // OK is refused until the lines share the whole amount.
+      act::press(sk::OK), act::set(sk::amount(1), "15.99"), act::inspect([&](gui::Window& w) {
+        test::screenshot(w, "split_transaction");
+        EXPECT_EQ(w.text(sk::LEFT), "All shared");
+      }),
+      act::press(sk::OK), act::expect_window(ADD_TRANSACTION_TITLE), act::inspect([&](gui::Window& w) {
+        EXPECT_FALSE(w.is_enabled(k::CATEGORY));
+        EXPECT_EQ(text_of(w, k::CATEGORY), "");
+        EXPECT_TRUE(w.is_visible(k::SPLIT_NOTE));
+        EXPECT_EQ(w.text(k::SPLIT_NOTE), "in 2 parts");
+      }),
+      act::press(k::SAVE)};
+  ASSERT_TRUE(add_transaction_dialog(*l, std::string("Current Account")));
+  EXPECT_EQ(popups.messages(), Names{"the split lines must add up to the amount — Over by £0.01"});
+  EXPECT_FALSE(ledger::get_transaction(*l, last_id())->category_id);
+  EXPECT_EQ(ledger::get_splits(*l, last_id()),
+            (std::vector<ledger::Split>{{l.groceries, -3000}, {l.household, -1599}}));
+  EXPECT_EQ(script.remaining(), 0u);
+}
+
+TEST_F(DialogTest, ASplitRowOpensWithItsPartsAndKeepsThem) {
+  namespace sk = split_keys;
+  const auto id = ledger::add_transaction(*l, l.current, "2026-03-02", -5000,
+                                          {.splits = {{l.groceries, -3000}, {l.household, -2000}}});
+  gui::Script script{act::inspect([&](gui::Window& w) {
+                       EXPECT_FALSE(w.is_enabled(k::CATEGORY));
+                       EXPECT_EQ(w.text(k::SPLIT_NOTE), "in 2 parts");
+                     }),
+                     act::press(k::SPLIT),
+                     act::inspect([&](gui::Window& w) {
+                       EXPECT_EQ(w.text(sk::category(1)), "Household");
+                       EXPECT_EQ(w.text(sk::amount(1)), "20.00");
+                       EXPECT_EQ(w.text(sk::LEFT), "All shared");
+                     }),
+                     act::press(sk::CANCEL),
+                     act::set(k::MEMO, "weekly shop"),
+                     act::press(k::SAVE)};
+  EXPECT_EQ(edit_transaction_dialog(*l, id, "Current Account"), "Transaction updated.");
+  EXPECT_TRUE(popups.shown.empty());
+  EXPECT_EQ(ledger::get_transaction(*l, id)->memo, "weekly shop");
+  EXPECT_EQ(ledger::get_splits(*l, id),
+            (std::vector<ledger::Split>{{l.groceries, -3000}, {l.household, -2000}}));
 }
 
 TEST_F(DialogTest, EditingTheMirrorLegGreysItsOwnFieldsAndMovesBothLegs) {

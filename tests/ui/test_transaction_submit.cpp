@@ -301,6 +301,107 @@ TEST(TransactionSubmit, EditingAnOrdinaryRow) {
             "that transaction no longer exists");
 }
 
+TEST(TransactionSubmit, SplitLinesTravelAsOneTextValue) {
+  using tx_form::SplitLine;
+  const std::vector<SplitLine> lines = {
+      {"Groceries", "30"}, {"", ""}, {"Odd\tname\\with\nbreaks", "1,234.56"}, {"", "2"}};
+  const std::vector<SplitLine> kept = {lines[0], lines[2], lines[3]};
+  EXPECT_EQ(tx_form::_decode_split_lines(tx_form::_encode_split_lines(lines)), kept);
+  EXPECT_TRUE(tx_form::_decode_split_lines("").empty());
+
+  const struct {
+    const char* amount;
+    std::vector<SplitLine> lines;
+    std::optional<Pence> left;
+  } cases[] = {
+      {"45.99", {{"Groceries", "30"}, {"Household", ""}}, 1599},
+      {"45.99", {{"Groceries", "30"}, {"Household", "15.99"}}, 0},
+      {"45.99", {{"Groceries", "50"}}, -401},
+      {"", {{"Groceries", "30"}}, std::nullopt},
+      {"45.99", {{"Groceries", "3o"}}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tx_form::_split_remainder(c.amount, c.lines), c.left) << c.amount;
+}
+
+TEST(TransactionSubmit, AddingASplitStoresItsPartsSignedLikeTheRow) {
+  FixtureLedger l;
+  const auto splits = [](const char* text) { return gui::Values{{k::SPLITS, std::string(text)}}; };
+  // Money out of the current account: the row and its parts are negative;
+  // the Category box is ignored beside a split.
+  (void)submit_transaction_form(form(splits("Groceries\t30\nhousehold\t20")), *l);
+  const auto id = last_id(l);
+  EXPECT_EQ(row(l, id).amount_pence, -5000);
+  EXPECT_FALSE(row(l, id).category_id);
+  EXPECT_EQ(ledger::get_splits(*l, id),
+            (std::vector<ledger::Split>{{l.groceries, -3000}, {l.household, -2000}}));
+  // A refund within a purchase is typed with a minus.
+  auto in = form(splits("Salary\t60\nGroceries\t-10"));
+  in[k::INCOME] = true;
+  (void)submit_transaction_form(in, *l);
+  EXPECT_EQ(ledger::get_splits(*l, last_id(l)),
+            (std::vector<ledger::Split>{{l.salary, 6000}, {l.groceries, -1000}}));
+
+  const std::int64_t before = l.count("transactions");
+  const struct {
+    gui::Values values;
+    std::string message;
+  } refusals[] = {
+      {form(splits("Groceries\t30\nHousehold\t10")), "splits must sum to the transaction amount"},
+      {form(splits("\t50")), "split line 1: choose a category"},
+      {form(splits("Groceries\t50\nNope\t0")), "unknown category 'Nope' — pick one from the list"},
+      {form(splits("Groceries\t30\nHousehold\tabc")), "split line 2: bad amount: 'abc'"},
+      {form(splits("Groceries\t50\nHousehold\t0")), "split line 2: the amount must not be zero"},
+      {form({{k::SPLITS, std::string("Groceries\t50")},
+             {k::IS_TRANSFER, true},
+             {k::TO, std::string("Savings Account")}}),
+       "a transfer cannot be split — clear the split first"},
+  };
+  for (const auto& c : refusals) {
+    EXPECT_EQ(error_of([&] { (void)submit_transaction_form(c.values, *l); }), c.message);
+  }
+  EXPECT_EQ(l.count("transactions"), before);
+}
+
+TEST(TransactionSubmit, EditingASplitRowKeepsOrChangesItsParts) {
+  FixtureLedger l;
+  // On a card, money out is stored positive, and so are its parts.
+  const auto id = ledger::add_transaction(*l, l.card, "2026-03-01", 4599,
+                                          {.splits = {{l.groceries, 3000}, {l.household, 1599}}});
+  const auto lines = tx_form::_split_lines_of(*l, id);
+  ASSERT_EQ(lines, (std::vector<tx_form::SplitLine>{{"Groceries", "30.00"}, {"Household", "15.99"}}));
+  const auto edit = [&](const char* amount, const std::string& split_text) {
+    return submit_edit_form(form({{k::ACCOUNT, std::string("Credit Card")},
+                                  {k::AMOUNT, std::string(amount)},
+                                  {k::CATEGORY, std::string()},
+                                  {k::SPLITS, split_text}}),
+                            *l, id, "Credit Card", true);
+  };
+  // Saved as opened: the parts stay (the edit used to fail on any split row).
+  EXPECT_EQ(edit("45.99", tx_form::_encode_split_lines(lines)), "Transaction updated.");
+  EXPECT_EQ(ledger::get_splits(*l, id),
+            (std::vector<ledger::Split>{{l.groceries, 3000}, {l.household, 1599}}));
+  EXPECT_FALSE(row(l, id).category_id);
+  // A new amount needs parts that share it.
+  EXPECT_EQ(error_of([&] { (void)edit("50", tx_form::_encode_split_lines(lines)); }),
+            "splits must sum to the transaction amount");
+  EXPECT_EQ(edit("50", "Groceries\t25\nUtilities\t25"), "Transaction updated.");
+  EXPECT_EQ(row(l, id).amount_pence, 5000);
+  EXPECT_EQ(ledger::get_splits(*l, id),
+            (std::vector<ledger::Split>{{l.groceries, 2500}, {l.utilities, 2500}}));
+  EXPECT_EQ(error_of([&] { (void)edit("50", ""); }),
+            "a split transaction keeps its split — give it one line for the whole amount instead");
+
+  // A plain row with a category becomes split and loses its single category.
+  const auto plain =
+      ledger::add_transaction(*l, l.current, "2026-03-01", -5000, {.category_id = l.groceries});
+  EXPECT_EQ(submit_edit_form(form({{k::SPLITS, std::string("Groceries\t40\nHousehold\t10")}}), *l, plain,
+                             "Current Account", false),
+            "Transaction updated.");
+  EXPECT_FALSE(row(l, plain).category_id);
+  EXPECT_EQ(ledger::get_splits(*l, plain),
+            (std::vector<ledger::Split>{{l.groceries, -4000}, {l.household, -1000}}));
+}
+
 TEST(TransactionSubmit, GiftRecordsFollowTheSetting) {
   FixtureLedger l;
   const auto gift = form({{k::IS_GIFT, true}, {k::GIFT_PURPOSE, std::string(" birthday ")}});

@@ -11,6 +11,7 @@
 #include "ledger/transactions.h"
 #include "ledger/transfers.h"
 #include "ui/blocks.h"
+#include "ui/dialogs/transaction_split.h"
 
 namespace hb::ui {
 namespace {
@@ -44,6 +45,45 @@ std::string first_or_blank(const std::vector<std::string>& names) {
 }
 
 bool flag(const gui::Window& window, const char* key) { return std::get<bool>(window.value(key)); }
+
+// The Category box's choices: the empty one first, so a row without a
+// category can stay without one.
+std::vector<std::string> category_choices(ledger::Db& db) {
+  std::vector<std::string> names{""};
+  for (auto& name : tx_form::_categories(db)) names.push_back(std::move(name));
+  return names;
+}
+
+// Shows the split state: a split row's Category box is greyed and empty.
+void show_split(gui::Window& window, const std::vector<tx_form::SplitLine>& lines) {
+  window.update(k::SPLIT_NOTE, {.value = tx_form::_split_note(lines), .visible = !lines.empty()});
+  if (!lines.empty()) {
+    window.update(k::CATEGORY, {.value = std::string(), .disabled = true});
+  } else if (!flag(window, k::IS_TRANSFER)) {
+    window.update(k::CATEGORY, {.disabled = false});
+  }
+}
+
+// After a tick changed the boxes: a split row's Category box stays greyed.
+void keep_split(gui::Window& window, const std::vector<tx_form::SplitLine>& lines) {
+  if (!lines.empty()) window.update(k::CATEGORY, {.value = std::string(), .disabled = true});
+}
+
+// "Split…" pressed: the lines as the split window leaves them.
+void edit_split(gui::Window& window, const gui::Event& event, std::vector<tx_form::SplitLine>& lines) {
+  std::vector<std::string> categories = window.items(k::CATEGORY);
+  categories.erase(std::remove(categories.begin(), categories.end(), std::string()), categories.end());
+  if (auto chosen = split_dialog(categories, gui::value_text(event.values, k::AMOUNT), lines)) {
+    lines = std::move(*chosen);
+    show_split(window, lines);
+  }
+}
+
+// The values the submit functions see: the form's, with the split lines.
+gui::Values with_splits(gui::Values values, const std::vector<tx_form::SplitLine>& lines) {
+  values[k::SPLITS] = tx_form::_encode_split_lines(lines);
+  return values;
+}
 
 // Answers the events both dialogs share; false for an event it does not know.
 bool react(gui::Window& window, ledger::Db& db, const gui::Event& event) {
@@ -99,7 +139,14 @@ gui::Layout _edit_form_layout(const FormStart& start) {
            {.width = 30,
             .tooltip = "Who you buy from — tick Money in for who pays you, or type a new name to "
                        "add them"})},
-      {label("Category"), gui::Combo(k::CATEGORY, start.categories, start.category, {.width = 24})},
+      {label("Category"),
+       gui::Combo(k::CATEGORY, start.categories, start.category,
+                  {.width = 24, .disabled = !start.splits.empty()}),
+       gui::Button("Split…", k::SPLIT, QUIET, {.width = 8}),
+       gui::Text(_split_note(start.splits), {.key = k::SPLIT_NOTE,
+                                             .font = gui::sans(9),
+                                             .colour = P.muted,
+                                             .visible = !start.splits.empty()})},
       {label("Memo"), gui::Input(k::MEMO, start.memo, {.width = 40, .border = INPUT_BORDER})},
       {gui::Check(start.transfer_caption, k::IS_TRANSFER, false, {.events = true})},
       {gui::Text("To account", {.key = k::TO_LABEL, .width = LABEL_WIDTH, .visible = false}),
@@ -116,6 +163,8 @@ void _toggle_transfer(gui::Window& window, ledger::Db& db, bool on, bool clicked
   window.update(k::PAYEE, {.visible = true, .disabled = false});
   window.update(k::TO_LABEL, {.visible = on});
   window.update(k::TO, {.visible = on});
+  // The transfer engine moves one amount; a transfer is never split.
+  window.update(k::SPLIT, {.disabled = on});
   const bool money_in_was = flag(window, k::INCOME);
   if (clicked) {
     window.update(k::INCOME, {.checked = false, .disabled = on});
@@ -173,8 +222,9 @@ std::optional<std::string> add_transaction_dialog(ledger::Db& db,
                                                                                 : start.accounts.front();
   start.date = clock::today();
   start.payees = payee_choices(db, false);
-  start.categories = tx_form::_categories(db);
-  start.category = first_or_blank(start.categories);
+  start.categories = category_choices(db);
+  // Starts on the first category, seen selected before saving.
+  start.category = start.categories.size() > 1 ? start.categories[1] : std::string();
   start.transfer_caption = "⇄ This is a transfer to another of my accounts";
   start.to_accounts = start.accounts;
   start.to = start.accounts.size() > 1 ? start.accounts[1] : std::string();
@@ -183,13 +233,21 @@ std::optional<std::string> add_transaction_dialog(ledger::Db& db,
   gui::Window window(tx_form::_edit_form_layout(start), dialog_options(ADD_TRANSACTION_TITLE));
   tx_form::_toggle_transfer(window, db, false, false);
   tx_form::_toggle_gift_section(window, start.gift_section);
+  std::vector<tx_form::SplitLine> lines;
   while (true) {
     const gui::Event event = window.read();
     if (event.closed() || event.key == k::CANCEL) return std::nullopt;
-    if (react(window, db, event)) continue;
+    if (event.key == k::SPLIT) {
+      edit_split(window, event, lines);
+      continue;
+    }
+    if (react(window, db, event)) {
+      keep_split(window, lines);
+      continue;
+    }
     if (event.key != k::SAVE) continue;
     try {
-      std::string status = submit_transaction_form(event.values, db);
+      std::string status = submit_transaction_form(with_splits(event.values, lines), db);
       window.close();
       return status;
     } catch (const ledger::Error& refusal) {
@@ -225,10 +283,11 @@ std::optional<std::string> edit_transaction_dialog(ledger::Db& db, std::int64_t 
   start.amount = pence_to_str(std::llabs(row->amount_pence), false);
   start.payees = payee_choices(db, start.money_in);
   start.payee = tx_form::_name_for_payee(db, row->payee_id);
-  start.categories = tx_form::_categories(db);
+  start.categories = category_choices(db);
+  // A row without a category opens on the empty choice and is saved without one.
   const std::string stored_category = tx_form::_name_for_category(db, row->category_id);
-  start.category =
-      contains(start.categories, stored_category) ? stored_category : first_or_blank(start.categories);
+  start.category = contains(start.categories, stored_category) ? stored_category : std::string();
+  start.splits = tx_form::_split_lines_of(db, row->id);
   start.memo = row->memo.value_or("");
   start.transfer_caption = "Convert to transfer: assign this to another account";
   for (const auto& name : start.accounts) {
@@ -255,16 +314,25 @@ std::optional<std::string> edit_transaction_dialog(ledger::Db& db, std::int64_t 
     }
   }
   tx_form::_toggle_gift_section(window, start.gift_section);
+  std::vector<tx_form::SplitLine> lines = start.splits;
+  keep_split(window, lines);
 
   while (true) {
     const gui::Event event = window.read();
     if (event.closed() || event.key == k::CANCEL) return std::nullopt;
-    if (react(window, db, event)) continue;
+    if (event.key == k::SPLIT) {
+      edit_split(window, event, lines);
+      continue;
+    }
+    if (react(window, db, event)) {
+      keep_split(window, lines);
+      continue;
+    }
     if (event.key != k::SAVE) continue;
     // The dialog closes first: a refused save is not kept for another try.
     window.close();
     try {
-      return submit_edit_form(event.values, db, transaction_id, start.account, is_liab);
+      return submit_edit_form(with_splits(event.values, lines), db, transaction_id, start.account, is_liab);
     } catch (const ledger::Error& refusal) {
       show_refusal(refusal);
       return std::nullopt;

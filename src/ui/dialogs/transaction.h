@@ -49,8 +49,9 @@ struct FormStart {
   std::string amount{};
   std::vector<std::string> payees{};
   std::string payee{};
-  std::vector<std::string> categories{};
+  std::vector<std::string> categories{};  // with the empty choice first
   std::string category{};
+  std::vector<SplitLine> splits{};  // a split row's parts; the Category box is then greyed
   std::string memo{};
   std::string transfer_caption{};
   std::vector<std::string> to_accounts{};

@@ -52,6 +52,27 @@ void write_gift(ledger::Db& db, const gui::Values& values, std::int64_t tx_id) {
   ledger::write_gift_tags(db, tx_id, gui::value_flag(values, k::IS_GIFT), options);
 }
 
+// A transfer's legs carry no parts: the transfer engine moves one amount.
+void refuse_split_transfer(const gui::Values& values) {
+  if (!tx_form::_decode_split_lines(text(values, k::SPLITS)).empty()) {
+    throw Error("a transfer cannot be split — clear the split first");
+  }
+}
+
+void escape_into(std::string& out, std::string_view field) {
+  for (const char c : field) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out.push_back(c);
+    }
+  }
+}
+
 std::string legs(const ledger::TransferPair& pair) {
   return "(legs #" + std::to_string(pair.canonical_id) + "/" + std::to_string(pair.mirror_id) + ").";
 }
@@ -74,6 +95,7 @@ std::string submit_transfer_leg(const gui::Values& values, ledger::Db& db, const
 
 std::string submit_conversion(const gui::Values& values, ledger::Db& db, const ledger::Transaction& row,
                               std::string_view account_name) {
+  refuse_split_transfer(values);
   const std::string to_name = text(values, k::TO);
   if (trim(to_name).empty()) throw Error("choose the 'To' account");
   if (same_name(to_name, account_name)) throw Error("a transfer needs two different accounts");
@@ -99,15 +121,27 @@ std::string submit_ordinary_edit(const gui::Values& values, ledger::Db& db, cons
   const std::string date = tx_form::_clean_date(text(values, k::DATE));
   const Pence a = tx_form::_positive_amount(text(values, k::AMOUNT));
   const Pence signed_amount = tx_form::_signed_amount(a, gui::value_flag(values, k::INCOME), is_liab);
+  const auto lines = tx_form::_decode_split_lines(text(values, k::SPLITS));
+  const std::vector<ledger::Split> stored_parts = ledger::get_splits(db, row.id);
+  if (lines.empty() && !stored_parts.empty()) {
+    throw Error("a split transaction keeps its split — give it one line for the whole amount instead");
+  }
+  std::optional<std::vector<ledger::Split>> parts;
+  if (!lines.empty()) parts = tx_form::_split_parts(db, lines, signed_amount > 0 ? 1 : -1);
   const auto payee_id = tx_form::_payee_id_for(db, text(values, k::PAYEE));
-  const auto category_id = tx_form::_category_id_for(db, text(values, k::CATEGORY));
+  // A split row has no single category: its parts carry them.
+  const auto category_id = parts ? std::nullopt : tx_form::_category_id_for(db, text(values, k::CATEGORY));
+  // Parts saved unchanged are left as they are (their sum is still checked
+  // against a new amount).
+  if (parts && *parts == stored_parts) parts.reset();
   ledger::WriteScope write(db);
   (void)ledger::edit_transaction(db, row.id,
                                  {.date = date,
                                   .amount_pence = signed_amount,
                                   .payee_id = payee_id,
                                   .category_id = category_id,
-                                  .memo = trim(text(values, k::MEMO))});
+                                  .memo = trim(text(values, k::MEMO)),
+                                  .splits = parts});
   write_gift(db, values, row.id);
   write.commit();
   return "Transaction updated.";
@@ -153,14 +187,19 @@ std::string _submit_single(const gui::Values& values, ledger::Db& db) {
   const Pence a = _positive_amount(text(values, k::AMOUNT));
   const bool money_in = gui::value_flag(values, k::INCOME);
   const Pence signed_amount = _signed_amount(a, money_in, account.is_liability);
+  const auto parts =
+      _split_parts(db, _decode_split_lines(text(values, k::SPLITS)), signed_amount > 0 ? 1 : -1);
   // A new payee is written here and stays even when a later check refuses.
   const auto payee_id = _payee_id_for(db, text(values, k::PAYEE));
-  const auto category_id = _category_id_for(db, text(values, k::CATEGORY));
+  // A split row has no single category: its parts carry them.
+  const auto category_id = parts.empty() ? _category_id_for(db, text(values, k::CATEGORY)) : std::nullopt;
 
   ledger::WriteScope write(db);
-  const std::int64_t id = ledger::add_transaction(
-      db, account.id, date, signed_amount,
-      {.payee_id = payee_id, .category_id = category_id, .memo = trim(text(values, k::MEMO))});
+  const std::int64_t id = ledger::add_transaction(db, account.id, date, signed_amount,
+                                                  {.payee_id = payee_id,
+                                                   .category_id = category_id,
+                                                   .memo = trim(text(values, k::MEMO)),
+                                                   .splits = parts});
   write_gift(db, values, id);
   write.commit();
   return pence_to_str(a) + (money_in ? " in" : " out") + " from " + account_name + " (transaction #" +
@@ -174,6 +213,7 @@ std::string _submit_transfer(const gui::Values& values, ledger::Db& db) {
     throw Error("choose both the 'From' and 'To' account");
   }
   if (same_name(from_name, to_name)) throw Error("a transfer needs two different accounts");
+  refuse_split_transfer(values);
   const std::int64_t from_id = ledger::get_account_id_by_name(db, from_name);
   const std::int64_t to_id = ledger::get_account_id_by_name(db, to_name);
   const Pence a = _positive_amount(text(values, k::AMOUNT));
@@ -197,6 +237,90 @@ std::string _submit_transfer(const gui::Values& values, ledger::Db& db) {
   write_gift(db, values, pair.canonical_id);
   write.commit();
   return "Transferred " + pence_to_str(a) + " " + from_name + " → " + to_name + " " + legs(pair);
+}
+
+std::string _encode_split_lines(const std::vector<SplitLine>& lines) {
+  std::string out;
+  for (const auto& line : lines) {
+    if (trim(line.category).empty() && trim(line.amount).empty()) continue;
+    if (!out.empty()) out.push_back('\n');
+    escape_into(out, line.category);
+    out.push_back('\t');
+    escape_into(out, line.amount);
+  }
+  return out;
+}
+
+std::vector<SplitLine> _decode_split_lines(std::string_view text) {
+  std::vector<SplitLine> lines;
+  SplitLine line;
+  std::string* field = &line.category;
+  const auto finish = [&] {
+    if (!trim(line.category).empty() || !trim(line.amount).empty()) lines.push_back(line);
+    line = {};
+    field = &line.category;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\' && i + 1 < text.size()) {
+      const char next = text[++i];
+      field->push_back(next == 't' ? '\t' : next == 'n' ? '\n' : next);
+    } else if (c == '\t') {
+      field = &line.amount;
+    } else if (c == '\n') {
+      finish();
+    } else {
+      field->push_back(c);
+    }
+  }
+  finish();
+  return lines;
+}
+
+std::optional<Pence> _split_remainder(std::string_view amount_text, const std::vector<SplitLine>& lines) {
+  try {
+    Pence left = str_to_pence(amount_text);
+    for (const auto& line : lines) {
+      if (trim(line.amount).empty()) continue;
+      const Pence part = str_to_pence(line.amount);
+      if (__builtin_sub_overflow(left, part, &left)) return std::nullopt;
+    }
+    return left;
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
+std::vector<ledger::Split> _split_parts(ledger::Db& db, const std::vector<SplitLine>& lines, int sign) {
+  std::vector<ledger::Split> parts;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string where = "split line " + std::to_string(i + 1);
+    const auto category_id = _category_id_for(db, lines[i].category);
+    if (!category_id) throw Error(where + ": choose a category");
+    Pence pence = 0;
+    try {
+      pence = str_to_pence(lines[i].amount);
+    } catch (const Error& e) {
+      throw Error(where + ": " + e.what());
+    }
+    if (pence == 0) throw Error(where + ": the amount must not be zero");
+    ledger::require_negatable(pence);
+    parts.push_back({*category_id, pence * sign});
+  }
+  return parts;
+}
+
+std::vector<SplitLine> _split_lines_of(ledger::Db& db, std::int64_t transaction_id) {
+  const auto row = ledger::get_transaction(db, transaction_id);
+  std::vector<SplitLine> lines;
+  if (!row) return lines;
+  const int sign = row->amount_pence < 0 ? -1 : 1;
+  for (const auto& part : ledger::get_splits(db, transaction_id)) {
+    ledger::require_negatable(part.amount_pence);
+    lines.push_back(
+        {_name_for_category(db, part.category_id), pence_to_str(part.amount_pence * sign, false)});
+  }
+  return lines;
 }
 
 Pence _positive_amount(std::string_view text) {

@@ -19,6 +19,7 @@
 #include "ledger/categories.h"
 #include "ledger/db.h"
 #include "ledger/money.h"
+#include "ledger/transactions.h"
 
 namespace hb::ui {
 
@@ -30,6 +31,11 @@ inline constexpr const char* DATE = "-DATE-";
 inline constexpr const char* AMOUNT = "-AMOUNT-";
 inline constexpr const char* PAYEE = "-PAYEE-";
 inline constexpr const char* CATEGORY = "-CATEGORY-";
+inline constexpr const char* SPLIT = "-SPLIT-";            // the "Split…" button
+inline constexpr const char* SPLIT_NOTE = "-SPLIT-NOTE-";  // how many parts, beside it
+// Not a widget: the dialog puts the split lines into the value map it hands
+// to the submit functions, as written by _encode_split_lines.
+inline constexpr const char* SPLITS = "-SPLITS-";
 inline constexpr const char* MEMO = "-MEMO-";
 inline constexpr const char* IS_TRANSFER = "-IS-TRANSFER-";
 inline constexpr const char* TO_LABEL = "-TO-LABEL-";
@@ -64,6 +70,29 @@ inline constexpr const char* CANCEL = "-CANCEL-";
 
 // Operations the two dialogs share; named here so tests can reach them.
 namespace tx_form {
+
+// One line of a split as typed: a category name and a part of the amount,
+// typed like the amount (positive for the same direction as the whole).
+struct SplitLine {
+  std::string category{};
+  std::string amount{};
+  bool operator==(const SplitLine&) const = default;
+};
+
+// The lines as one text value and back; a line with neither a category nor
+// an amount is dropped.
+[[nodiscard]] std::string _encode_split_lines(const std::vector<SplitLine>& lines);
+[[nodiscard]] std::vector<SplitLine> _decode_split_lines(std::string_view text);
+// What is left to share: the typed amount less the lines' amounts; nothing
+// while the amount or a line's amount does not read as money.
+[[nodiscard]] std::optional<Pence> _split_remainder(std::string_view amount_text,
+                                                    const std::vector<SplitLine>& lines);
+// The parts to store for the lines: each category resolved, each amount times
+// `sign` (the sign of the stored whole). Refused when a line lacks either half.
+[[nodiscard]] std::vector<ledger::Split> _split_parts(ledger::Db& db, const std::vector<SplitLine>& lines,
+                                                      int sign);
+// A stored row's parts as lines, amounts shown in the direction of the whole.
+[[nodiscard]] std::vector<SplitLine> _split_lines_of(ledger::Db& db, std::int64_t transaction_id);
 
 [[nodiscard]] std::string _submit_single(const gui::Values& values, ledger::Db& db);
 [[nodiscard]] std::string _submit_transfer(const gui::Values& values, ledger::Db& db);
