@@ -11,7 +11,9 @@ void register_register_handlers(Dispatch& dispatch);
 
 void register_handlers(Dispatch& dispatch) { register_register_handlers(dispatch); }
 
+void register_update_services(Services& services);
+
 // A later subsystem replaces a default service here (services.h).
-void register_services(Services& services) { (void)services; }
+void register_services(Services& services) { register_update_services(services); }
 
 }  // namespace hb::shell
