@@ -8,8 +8,12 @@
 namespace hb::shell {
 
 void register_register_handlers(Dispatch& dispatch);
+void register_updates_handlers(Dispatch& dispatch);
 
-void register_handlers(Dispatch& dispatch) { register_register_handlers(dispatch); }
+void register_handlers(Dispatch& dispatch) {
+  register_register_handlers(dispatch);
+  register_updates_handlers(dispatch);
+}
 
 void register_update_services(Services& services);
 
