@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-liberation2 fonts-droid-fallback
   xvfb xauth
   hledger
+  openssl ca-certificates
 )
 
 missing=()

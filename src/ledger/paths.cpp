@@ -68,10 +68,14 @@ fs::path backups_dir() {
 fs::path config_dir() { return config_dir_for(current_platform()); }
 
 fs::path resource_dir() {
-  if (std::string_view(HB_RELEASE_BUILD_FLAG) == "ON") {
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) return exe.parent_path();
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    // An installed copy (cmake --install, the Debian package) keeps its
+    // read-only files in <prefix>/share/hearthbook beside its bin folder.
+    const fs::path shared = exe.parent_path().parent_path() / "share" / "hearthbook";
+    if (fs::is_directory(shared / "migrations", ec)) return shared;
+    if (std::string_view(HB_RELEASE_BUILD_FLAG) == "ON") return exe.parent_path();
   }
   return fs::path(HB_SOURCE_DIR);
 }

@@ -12,6 +12,7 @@ void register_settings_handlers(Dispatch& dispatch);
 void register_records_handlers(Dispatch& dispatch);
 void register_import_handlers(Dispatch& dispatch);
 void register_schedules_handlers(Dispatch& dispatch);
+void register_updates_handlers(Dispatch& dispatch);
 
 void register_handlers(Dispatch& dispatch) {
   register_register_handlers(dispatch);
@@ -19,9 +20,12 @@ void register_handlers(Dispatch& dispatch) {
   register_records_handlers(dispatch);
   register_import_handlers(dispatch);
   register_schedules_handlers(dispatch);
+  register_updates_handlers(dispatch);
 }
 
+void register_update_services(Services& services);
+
 // A later subsystem replaces a default service here (services.h).
-void register_services(Services& services) { (void)services; }
+void register_services(Services& services) { register_update_services(services); }
 
 }  // namespace hb::shell

@@ -1,6 +1,7 @@
 #include "shell/handlers/settings.h"
 
 #include "ui/dialogs/records.h"
+#include "updater/config_store.h"
 
 #include <vector>
 
@@ -200,7 +201,7 @@ gui::Layout settings_screen_pane(ledger::Db& db, const UiState& state) {
                                 .channel = shown_update_channel()});
 }
 
-std::string shown_update_channel() { return std::string(ui::DEFAULT_UPDATE_CHANNEL); }
+std::string shown_update_channel() { return updater::get_update_channel(); }
 
 CategoryDialog& settings_category_dialog() {
   static CategoryDialog dialog = [](ledger::Db& db) { return ui::category_dialog(db); };

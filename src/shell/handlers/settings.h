@@ -24,9 +24,8 @@ void register_settings_handlers(Dispatch& dispatch);
 // folder, `backup_note`, `channel_note` and this computer's update channel.
 [[nodiscard]] gui::Layout settings_screen_pane(ledger::Db& db, const UiState& state);
 
-// This computer's update channel as the Settings screen shows it. The update
-// subsystem keeps the stored channel; until it is wired in here this reads
-// the default.
+// This computer's update channel as the Settings screen shows it: the one
+// kept in the configuration store.
 [[nodiscard]] std::string shown_update_channel();
 
 // The dialog "Add category" opens: its status text, or nothing when the user

@@ -1,0 +1,333 @@
+#include "updater/install.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+
+#include "ledger/version.h"
+#include "updater/platform.h"
+
+namespace hb::updater {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> nonempty_env(const Platform& p, const std::string& name) {
+  auto v = p.getenv ? p.getenv(name) : std::nullopt;
+  if (v && v->empty()) return std::nullopt;
+  return v;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+void make_executable(const fs::path& p) {
+  fs::permissions(p,
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::replace);
+}
+
+// Copies with the source's times and permissions, replacing the target.
+void copy_keeping_times(const fs::path& from, const fs::path& to) {
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  fs::last_write_time(to, fs::last_write_time(from));
+}
+
+std::string reason_of(const std::exception& e) {
+  if (const auto* fe = dynamic_cast<const fs::filesystem_error*>(&e))
+    return fe->code().message() + ": '" + fe->path1().string() + "'";
+  return e.what();
+}
+
+std::string decimal(double seconds) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.1f", seconds);
+  return buffer;
+}
+
+void remove_named_file(const fs::path& p) {
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(p, ec)) || (fs::exists(p, ec) && !fs::is_directory(p, ec))) {
+    fs::remove(p, ec);
+  }
+}
+
+}  // namespace
+
+std::string log_time_stamp() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto micros =
+      std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &seconds);
+#else
+  localtime_r(&seconds, &local);
+#endif
+  char buffer[40];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &local);
+  char with_micros[48];
+  std::snprintf(with_micros, sizeof with_micros, "%s.%06lld", buffer, static_cast<long long>(micros));
+  return with_micros;
+}
+
+void _update_log(const std::string& message) {
+  try {
+    const fs::path folder = platform_config_dir(platform());
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    std::ofstream out(folder / "update.log", std::ios::app | std::ios::binary);
+    out << log_time_stamp() << "  " << message << "\n";
+  } catch (...) {
+    // The log must never stop an update.
+  }
+}
+
+std::string executable_name() {
+  return platform().system == System::Windows ? std::string(APP_NAME) + ".exe" : std::string(APP_NAME);
+}
+
+fs::path install_dir() {
+  const Platform& p = platform();
+  switch (p.system) {
+    case System::Windows: {
+      const auto local = nonempty_env(p, "LOCALAPPDATA");
+      return (local ? fs::path(*local) : p.home) / APP_NAME;
+    }
+    case System::MacOS:
+      return p.home / "Library" / "Application Support" / APP_NAME;
+    case System::Linux:
+      break;
+  }
+  return p.home / ".local" / "bin" / APP_NAME;
+}
+
+fs::path install_exe_path() { return install_dir() / executable_name(); }
+
+bool is_installed() {
+  const Platform& p = platform();
+  if (!p.release_build) return false;
+  try {
+    return fs::absolute(p.running_exe()).string() == fs::absolute(install_exe_path()).string();
+  } catch (...) {
+    return false;
+  }
+}
+
+std::string desktop_entry(const fs::path& exe, const fs::path& icon) {
+  return "[Desktop Entry]\n"
+         "Version=1.0\n"
+         "Type=Application\n"
+         "Name=" +
+         std::string(APP_NAME) + "\nExec=" + exe.string() + "\nIcon=" + icon.string() +
+         "\nCategories=Office;Finance;\n"
+         "Terminal=false\n";
+}
+
+std::optional<fs::path> find_icon() {
+  const Platform& p = platform();
+  std::vector<fs::path> candidates;
+  auto under = [&](const fs::path& base) {
+    candidates.push_back(base / "deploy" / "hearthbook.png");
+    candidates.push_back(base / "launcher" / "hearthbook.png");
+  };
+  try {
+    if (p.release_build) {
+      const fs::path base = p.resource_dir ? p.resource_dir() : p.running_exe().parent_path();
+      candidates.push_back(base / "hearthbook.png");
+      under(base);
+    } else {
+      // The source tree keeps its shipped files in resources/.
+      candidates.push_back(p.source_dir / "resources" / "hearthbook.png");
+      under(p.source_dir);
+      under(fs::current_path());
+    }
+  } catch (...) {
+    return std::nullopt;
+  }
+  for (const auto& c : candidates) {
+    std::error_code ec;
+    if (fs::is_regular_file(c, ec)) return c;
+  }
+  return std::nullopt;
+}
+
+std::optional<fs::path> _create_shortcut_in_dir(const fs::path& exe, const fs::path& folder) {
+  const Platform& p = platform();
+  try {
+    if (p.system == System::Windows) {
+      const fs::path link = folder / (std::string(APP_NAME) + ".lnk");
+      const std::string error = p.make_shell_link(link, exe, exe.parent_path(), exe);
+      if (!error.empty()) throw std::runtime_error(error);
+      return link;
+    }
+    if (fs::absolute(folder) != fs::absolute(exe.parent_path())) {
+      remove_named_file(folder / (std::string(APP_NAME) + ".desktop"));
+      remove_named_file(folder / APP_NAME);
+      const fs::path link = folder / APP_NAME;
+      fs::create_symlink(exe, link);
+      _update_log("_create_shortcut_in_dir: symlink " + link.string() + " -> " + exe.string());
+      return link;
+    }
+    const fs::path icon = folder / "hearthbook.png";
+    std::error_code ec;
+    if (!fs::exists(icon, ec)) {
+      if (const auto found = find_icon()) fs::copy_file(*found, icon);
+    }
+    const fs::path apps = p.home / ".local" / "share" / "applications";
+    fs::create_directories(apps);
+    const fs::path entry = apps / "hearthbook.desktop";
+    {
+      std::ofstream out(entry, std::ios::binary | std::ios::trunc);
+      out << desktop_entry(exe, icon);
+      out.close();
+      if (!out) throw std::runtime_error("could not write " + entry.string());
+    }
+    make_executable(entry);
+    // Marks the entry trusted for the file manager; no shell sees the path.
+    std::string ignored;
+    (void)p.run({"gio", "set", entry.string(), "metadata::trusted", "true"}, 30, ignored);
+    remove_named_file(folder / (std::string(APP_NAME) + ".desktop"));
+    _update_log("_create_shortcut: installed menu entry at " + entry.string());
+    return entry;
+  } catch (const std::exception& e) {
+    _update_log("_create_shortcut_in_dir: failed to create shortcut in " + folder.string() + ": " +
+                reason_of(e));
+    return std::nullopt;
+  }
+}
+
+std::optional<fs::path> _create_shortcut(const fs::path& exe) {
+  return _create_shortcut_in_dir(exe, exe.parent_path());
+}
+
+InstallResult install_app(int attempts, double delay_seconds, bool link_in_source) {
+  const Platform& p = platform();
+  InstallResult result;
+  if (!p.release_build) {
+    result.error = INSTALL_REFUSED;
+    return result;
+  }
+  const fs::path source = fs::absolute(p.running_exe());
+  const fs::path target = install_exe_path();
+  result.target = target;
+  std::error_code ec;
+  auto shortcuts = [&] {
+    if (link_in_source) (void)_create_shortcut_in_dir(target, source.parent_path());
+    return _create_shortcut(target);
+  };
+  if (!fs::exists(source, ec)) {
+    if (fs::exists(target, ec)) {
+      _update_log("install_app: source " + source.string() + " missing but target " + target.string() +
+                  " already exists — no-op");
+      result.ok = true;
+      result.shortcut = shortcuts();
+      return result;
+    }
+    _update_log("install_app: source " + source.string() + " missing and target " + target.string() +
+                " not found — cannot install");
+    result.error = "[Errno 2] No such file or directory: '" + source.string() + "'";
+    return result;
+  }
+  attempts = std::max(attempts, 1);
+  std::string reason;
+  bool copied = false;
+  for (int attempt = 1; attempt <= attempts && !copied; ++attempt) {
+    try {
+      fs::create_directories(target.parent_path());
+      copy_keeping_times(source, target);
+      if (p.system != System::Windows) make_executable(target);
+      copied = true;
+    } catch (const std::exception& e) {
+      reason = reason_of(e);
+      if (attempt < attempts) {
+        _update_log("install_app: copy attempt " + std::to_string(attempt) + "/" + std::to_string(attempts) +
+                    " failed (" + reason + ") — retrying in " + decimal(delay_seconds) + "s");
+        p.sleep(delay_seconds);
+      }
+    }
+  }
+  if (!copied) {
+    _update_log("install_app: failed to copy " + source.string() + " -> " + target.string() + ": " + reason);
+    result.error = reason;
+    return result;
+  }
+  _update_log("install_app: installed " + source.string() + " -> " + target.string());
+  if (fs::remove(source, ec); ec) {
+    _update_log("install_app: could not remove source " + source.string() + ": " + ec.message());
+  } else {
+    _update_log("install_app: removed source file " + source.string());
+  }
+  result.ok = true;
+  result.shortcut = shortcuts();
+  return result;
+}
+
+int kill_other_instances() {
+  const Platform& p = platform();
+  if (p.system != System::Windows) return 0;
+  std::string image;
+  try {
+    image = install_exe_path().filename().string();
+  } catch (const std::exception& e) {
+    _update_log(std::string("kill_other_instances: no install path (") + e.what() + ")");
+    return 0;
+  }
+  if (lower(p.running_exe().filename().string()) == lower(image)) {
+    _update_log("kill_other_instances: this process IS the installed exe; skipping");
+    return 0;
+  }
+  std::string error;
+  const auto rc = p.run({"taskkill", "/F", "/IM", image}, 30, error);
+  if (!rc) {
+    _update_log("kill_other_instances: taskkill failed: " + error);
+    return 0;
+  }
+  _update_log("kill_other_instances: taskkill /F /IM " + image + " rc=" + std::to_string(*rc));
+  return 1;
+}
+
+int _headless_install() {
+  const Platform& p = platform();
+  auto log = [](const std::string& message) {
+    _update_log("/install: " + message);
+    try {
+      std::cout << "/install: " << message << std::endl;
+    } catch (...) {
+    }
+  };
+  InstallResult result;
+  try {
+    log("killed_others=" + std::to_string(kill_other_instances()));
+    p.sleep(2.0);
+    // The source is the staged copy in the temporary folder: no link there.
+    result = install_app(15, 2.0, false);
+  } catch (const std::exception& e) {
+    log(std::string("install failed: ") + e.what());
+    return 1;
+  }
+  if (!result.ok) {
+    log("install failed: " + result.error.value_or("unknown error"));
+    return 1;
+  }
+  if (result.target.empty()) return 1;
+  log("installed ok -> " + result.target.string());
+  const std::string error = p.start_detached(result.target, {});
+  if (!error.empty()) {
+    log("installed, but relaunch failed: " + error);
+    return 0;
+  }
+  p.sleep(2.0);
+  p.exit_now(0);
+  return 0;
+}
+
+}  // namespace hb::updater

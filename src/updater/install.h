@@ -1,0 +1,56 @@
+#pragma once
+// The installed copy: where it lives, whether this process is it, copying a
+// portable copy there with its link and menu entry, ending other copies, and
+// the "/install" hand-off that finishes an update on Windows.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace hb::updater {
+
+inline constexpr const char* INSTALL_REFUSED =
+    "Running from source; cannot install. Install by downloading a release build.";
+
+// The update log (update.log in the configuration folder): one line per step,
+// local time with microseconds, two blanks, the message. Never fails.
+void _update_log(const std::string& message);
+// "2026-12-16T21:56:37.123456"
+[[nodiscard]] std::string log_time_stamp();
+
+// "Hearthbook", or "Hearthbook.exe" on Windows.
+[[nodiscard]] std::string executable_name();
+[[nodiscard]] std::filesystem::path install_dir();
+[[nodiscard]] std::filesystem::path install_exe_path();
+// Only a release build running as exactly the installed executable's path.
+[[nodiscard]] bool is_installed();
+
+struct InstallResult {
+  bool ok = false;
+  std::filesystem::path target{};
+  std::optional<std::filesystem::path> shortcut{};
+  std::optional<std::string> error{};
+};
+
+[[nodiscard]] InstallResult install_app(int attempts = 1, double delay_seconds = 0.0,
+                                        bool link_in_source = true);
+
+// The shell link (Windows), the link where the portable copy was, or the
+// menu entry (when `folder` is the install folder). Nothing after a logged failure.
+std::optional<std::filesystem::path> _create_shortcut_in_dir(const std::filesystem::path& exe,
+                                                             const std::filesystem::path& folder);
+std::optional<std::filesystem::path> _create_shortcut(const std::filesystem::path& exe);
+
+// The icon file shipped with the program, or nothing.
+[[nodiscard]] std::optional<std::filesystem::path> find_icon();
+
+// Windows: ends every running copy of the installed executable but this one.
+// Returns the number of kill commands issued (0 or 1).
+int kill_other_instances();
+
+// "/install": returns the exit code (or ends the process after a relaunch).
+[[nodiscard]] int _headless_install();
+
+// The eight lines of hearthbook.desktop.
+[[nodiscard]] std::string desktop_entry(const std::filesystem::path& exe, const std::filesystem::path& icon);
+
+}  // namespace hb::updater
