@@ -56,6 +56,15 @@ Pence to_statement_sign(Pence stored, bool is_liability) {
   return -stored;
 }
 
+// A credit or store card, whose statements may sign charges plus.
+bool account_is_card(Db& db, std::int64_t account_id) {
+  SQLite::Statement st(db, "SELECT kind FROM accounts WHERE id = ?");
+  st.bind(1, account_id);
+  if (!st.executeStep()) return false;
+  const std::string kind = st.getColumn("kind").getString();
+  return kind == "credit" || kind == "store";
+}
+
 bool account_is_liability(Db& db, std::int64_t account_id) {
   SQLite::Statement st(db, "SELECT is_liability FROM accounts WHERE id = ?");
   st.bind(1, account_id);
@@ -181,7 +190,8 @@ std::string_view status_name(PlanStatus status) {
 }
 
 Plan plan_rows(Db& db, std::int64_t account_id, std::string_view text, const PlanOptions& options) {
-  ParsedStatement parsed = read_rows(text, options.flip_signs);
+  ParsedStatement parsed =
+      read_rows(text, {.flip_signs = options.flip_signs, .is_card = account_is_card(db, account_id)});
   const FingerprintHashSet existing =
       _existing_fingerprints(db, account_id, account_is_liability(db, account_id));
   const Lookups lookups = load_lookups(db, options.use_rules);
@@ -189,6 +199,7 @@ Plan plan_rows(Db& db, std::int64_t account_id, std::string_view text, const Pla
 
   Plan plan;
   plan.mapping = std::move(parsed.mapping);
+  plan.facts = parsed.facts;
   plan.entries.reserve(parsed.rows.size());
   for (const ParsedRow& row : parsed.rows) {
     PlanEntry entry{.n = row.n,
@@ -236,6 +247,8 @@ Preview preview_import(Db& db, std::int64_t account_id, std::string_view text,
   Preview preview;
   preview.lines = static_cast<std::int64_t>(plan.entries.size());
   preview.mapping = std::move(plan.mapping);
+  preview.facts = plan.facts;
+  preview.note = read_note(plan.facts);
   for (const PlanEntry& entry : plan.entries) {
     switch (entry.status) {
       case PlanStatus::error:
@@ -267,6 +280,7 @@ ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
   ImportResult result;
   result.lines = static_cast<std::int64_t>(plan.entries.size());
   result.mapping = plan.mapping;
+  result.facts = plan.facts;
 
   // The record, the payees created and the rows commit together or not at all:
   // every write below joins this one transaction.
@@ -410,15 +424,8 @@ std::string read_statement_file(const std::filesystem::path& path) {
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (in.bad()) throw Error("the file cannot be read");
   bytes.resize(static_cast<std::size_t>(in.gcount()));
-  std::string text(csv::strip_bom(bytes));
-  if (const auto bad = csv::find_invalid_utf8(text)) {
-    std::size_t line = 1;
-    for (std::size_t i = 0; i < *bad; ++i) {
-      if (text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n')) ++line;
-    }
-    throw Error("line " + std::to_string(line) + " is not UTF-8 text — save the file as UTF-8");
-  }
-  return text;
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+  return bytes;
 }
 
 }  // namespace hb::ledger
