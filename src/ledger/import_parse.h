@@ -81,7 +81,7 @@ namespace extra_header_alias {
 inline constexpr std::string_view date[] = {"date processed", "entry date", "transactiondate", "created",
                                             "transaction posted date"};
 inline constexpr std::string_view type[] = {"dr/cr", "cr/dr", "debit/credit", "credit/debit"};
-inline constexpr std::string_view fee[] = {"fee", "fees", "fee amount", "charges"};
+inline constexpr std::string_view fee[] = {"fee", "fees", "fee amount"};
 }  // namespace extra_header_alias
 
 inline constexpr std::array<FieldAliases, 3> EXTRA_HEADER_ALIASES{{
