@@ -125,28 +125,33 @@ std::optional<Direction> _row_direction_hint(const ParsedRow& row) {
   return std::nullopt;
 }
 
-int _detect_debit_credit_orientation(const std::vector<ParsedRow>& rows) {
-  int standard = 0;
-  int swapped = 0;
-  for (const ParsedRow& row : rows) {
-    const bool has_debit = !_is_blank(row.text(Field::debit));
-    const bool has_credit = !_is_blank(row.text(Field::credit));
-    if (has_debit == has_credit) continue;
-    const auto hint = _row_direction_hint(row);
-    if (!hint) continue;
-    // Money in written in the debit column, or money out in the credit
-    // column, says the columns are the other way round.
-    if ((*hint == Direction::in) == has_debit) {
-      ++swapped;
-    } else {
-      ++standard;
-    }
-  }
+int OrientationVotes::answer() const {
   // Too few votes to tell: the columns mean what their headers say. (Guessing
   // from which column the first and last rows use reverses every sign of an
   // ordinary statement that opens with a salary and ends with card spending.)
   if (standard < 2 && swapped < 2) return 1;
   return swapped > standard ? -1 : 1;
+}
+
+void _vote_debit_credit(const ParsedRow& row, OrientationVotes& votes) {
+  const bool has_debit = !_is_blank(row.text(Field::debit));
+  const bool has_credit = !_is_blank(row.text(Field::credit));
+  if (has_debit == has_credit) return;
+  const auto hint = _row_direction_hint(row);
+  if (!hint) return;
+  // Money in written in the debit column, or money out in the credit
+  // column, says the columns are the other way round.
+  if ((*hint == Direction::in) == has_debit) {
+    ++votes.swapped;
+  } else {
+    ++votes.standard;
+  }
+}
+
+int _detect_debit_credit_orientation(const std::vector<ParsedRow>& rows) {
+  OrientationVotes votes;
+  for (const ParsedRow& row : rows) _vote_debit_credit(row, votes);
+  return votes.answer();
 }
 
 }  // namespace import_detail
@@ -350,7 +355,9 @@ Layout find_layout(const csv::Reader& start) {
       return {Layout::Kind::header, delimiter, i + 1, p.lines[i], std::move(m)};
     }
   }
-  if (looks_like_blocks(start.text())) return {Layout::Kind::blocks, ',', 0, 0, {}};
+  if (looks_like_blocks(start.text())) {
+    return {Layout::Kind::blocks, ',', 0, 0, {{Field::date, 0}, {Field::memo, 1}, {Field::amount, 2}}};
+  }
   for (const auto& [delimiter, p] : probes) {
     HeaderMapping m = import_detail::_infer_columns(p.records);
     if (!m.empty()) return {Layout::Kind::inferred, delimiter, 0, 0, std::move(m)};
@@ -401,27 +408,18 @@ std::optional<ParsedRow> build_row(ParsedRow row, ReadFacts& facts) {
   return row;
 }
 
-void check_room(const ParsedStatement& result) {
-  if (result.rows.size() >= MAX_STATEMENT_ROWS) {
-    throw Error("the statement has more than " + std::to_string(MAX_STATEMENT_ROWS) +
-                " rows — split it into smaller files");
-  }
-}
-
 // A text export of "Date:", "Description:", "Amount:" and "Balance:" lines,
 // one block per transaction; a block starts at its "Date:" line.
-void read_blocks(std::string_view text, ParsedStatement& result) {
-  result.mapping = {{Field::date, 0}, {Field::memo, 1}, {Field::amount, 2}};
-  result.facts.blocks = true;
+template <typename Take>
+void read_blocks(std::string_view text, ReadFacts& facts, const Take& take) {
   std::optional<ParsedRow> block;
   const auto flush = [&] {
     if (!block) return;
-    check_room(result);
     for (const Field f : {Field::date, Field::memo, Field::amount}) {
       auto& cell = block->cells[static_cast<std::size_t>(f)];
       if (!cell) cell = std::string();
     }
-    if (auto row = build_row(std::move(*block), result.facts)) result.rows.push_back(std::move(*row));
+    take(build_row(std::move(*block), facts));
     block.reset();
   };
   std::size_t pos = 0;
@@ -464,16 +462,35 @@ ParsedStatement read_rows(std::string_view text, bool flip_signs) {
   return read_rows(text, ReadOptions{.flip_signs = flip_signs});
 }
 
-ParsedStatement read_rows(std::string_view raw, const ReadOptions& options) {
-  ParsedStatement result;
+StreamedStatement read_rows_each(std::string_view raw, const ReadOptions& options,
+                                 const std::function<void(ParsedRow&)>& each) {
+  StreamedStatement result;
   std::string storage;
   const auto decoded = statement_text_detail::decode_view(raw, storage);
   result.facts.encoding = decoded.encoding;
   const csv::Reader start(decoded.text);  // checks the whole text once
 
   const Layout layout = find_layout(start);
+  const bool pair = layout.mapping.contains(Field::debit) && layout.mapping.contains(Field::credit);
+  const bool card = options.is_card && !pair && layout.mapping.contains(Field::amount);
+  import_detail::OrientationVotes pair_votes;
+  import_detail::OrientationVotes card_votes;
+  std::size_t count = 0;
+  const auto take = [&](std::optional<ParsedRow> row) {
+    if (!row) return;
+    if (count++ >= MAX_STATEMENT_ROWS) {
+      throw Error("the statement has more than " + std::to_string(MAX_STATEMENT_ROWS) +
+                  " rows — split it into smaller files");
+    }
+    if (pair) import_detail::_vote_debit_credit(*row, pair_votes);
+    if (card) import_detail::_vote_card(*row, card_votes);
+    each(*row);
+  };
+
   if (layout.kind == Layout::Kind::blocks) {
-    read_blocks(start.text(), result);
+    result.mapping = layout.mapping;
+    result.facts.blocks = true;
+    read_blocks(start.text(), result.facts, take);
   } else {
     result.mapping = layout.mapping;
     result.facts.delimiter = layout.delimiter;
@@ -488,33 +505,39 @@ ParsedStatement read_rows(std::string_view raw, const ReadOptions& options) {
       ++n;
       if (static_cast<std::size_t>(n) <= layout.header_index) continue;
       if (is_blank_record(record)) continue;
-      check_room(result);
       ParsedRow row;
       row.n = n;
       for (const auto& [field, index] : result.mapping) {
         row.cells[static_cast<std::size_t>(field)] = index < record.size() ? record[index] : std::string();
       }
-      if (auto built = build_row(std::move(row), result.facts)) result.rows.push_back(std::move(*built));
+      take(build_row(std::move(row), result.facts));
     }
   }
 
-  auto negate_all = [&] {
-    for (ParsedRow& row : result.rows) {
-      if (row.pence) row.pence = -*row.pence;
-    }
-  };
-  const bool pair = result.mapping.contains(Field::debit) && result.mapping.contains(Field::credit);
-  if (pair && result.rows.size() >= 2 && import_detail::_detect_debit_credit_orientation(result.rows) == -1) {
-    negate_all();
+  if (pair && count >= 2 && pair_votes.answer() == -1) {
+    result.sign = -result.sign;
     result.facts.columns_swapped = true;
   }
-  if (options.is_card && !pair && result.mapping.contains(Field::amount) &&
-      import_detail::_detect_card_orientation(result.rows) == -1) {
-    negate_all();
+  if (card && card_votes.answer() == -1) {
+    result.sign = -result.sign;
     result.facts.card_charges_positive = true;
   }
   // The user's own flip comes on top of the automatic one.
-  if (options.flip_signs) negate_all();
+  if (options.flip_signs) result.sign = -result.sign;
+  return result;
+}
+
+ParsedStatement read_rows(std::string_view raw, const ReadOptions& options) {
+  ParsedStatement result;
+  StreamedStatement head =
+      read_rows_each(raw, options, [&](ParsedRow& row) { result.rows.push_back(std::move(row)); });
+  result.mapping = std::move(head.mapping);
+  result.facts = head.facts;
+  if (head.sign == -1) {
+    for (ParsedRow& row : result.rows) {
+      if (row.pence) row.pence = -*row.pence;
+    }
+  }
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -213,6 +214,18 @@ inline constexpr std::size_t MAX_STATEMENT_ROWS = 100'000;
 // Throws hb::ledger::Error when the CSV reader refuses the text or the
 // statement is larger than MAX_STATEMENT_ROWS.
 [[nodiscard]] ParsedStatement read_rows(std::string_view text, const ReadOptions& options);
+
+// read_rows one row at a time, for statements too large to hold twice: each
+// row goes to `each` as soon as it is read, its pence signed as the columns
+// give them; `sign` (1 or -1), known only at the end, is the orientation the
+// rows' words showed times the user's flip, to be applied to every pence.
+struct StreamedStatement {
+  HeaderMapping mapping = {};
+  ReadFacts facts = {};
+  int sign = 1;
+};
+StreamedStatement read_rows_each(std::string_view text, const ReadOptions& options,
+                                 const std::function<void(ParsedRow&)>& each);
 [[nodiscard]] ParsedStatement read_rows(std::string_view text, bool flip_signs = false);
 
 // Steps of reading a statement, exposed for tests and for the planner.
@@ -244,6 +257,15 @@ inline constexpr std::array<std::string_view, 22> MONEY_OUT_HINTS{
 [[nodiscard]] std::optional<Pence> _signed_pence(const ParsedRow& row);
 [[nodiscard]] std::optional<Direction> _description_hint(std::string_view text);
 [[nodiscard]] std::optional<Direction> _row_direction_hint(const ParsedRow& row);
+// Votes on a file's sense, one row at a time.
+struct OrientationVotes {
+  int standard = 0;
+  int swapped = 0;
+  // -1 when at least two votes were cast and most say swapped; else 1.
+  [[nodiscard]] int answer() const;
+};
+void _vote_debit_credit(const ParsedRow& row, OrientationVotes& votes);
+void _vote_card(const ParsedRow& row, OrientationVotes& votes);
 // 1: debit and credit columns as their headers name them; -1: swapped.
 [[nodiscard]] int _detect_debit_credit_orientation(const std::vector<ParsedRow>& rows);
 // 1: a card statement's amounts signed for the account; -1: the issuer's way.

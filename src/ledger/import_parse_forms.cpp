@@ -239,23 +239,23 @@ std::string read_note(const ReadFacts& f) {
 
 namespace import_detail {
 
-int _detect_card_orientation(const std::vector<ParsedRow>& rows) {
-  int standard = 0;
-  int swapped = 0;
-  for (const ParsedRow& row : rows) {
-    if (!row.pence || *row.pence == 0) continue;
-    const auto hint = _row_direction_hint(row);
-    if (!hint) continue;
-    // A payment received or a refund written as minus: the file is signed
-    // the card issuer's way.
-    if ((*hint == Direction::in) == (*row.pence > 0)) {
-      ++standard;
-    } else {
-      ++swapped;
-    }
+void _vote_card(const ParsedRow& row, OrientationVotes& votes) {
+  if (!row.pence || *row.pence == 0) return;
+  const auto hint = _row_direction_hint(row);
+  if (!hint) return;
+  // A payment received or a refund written as minus: the file is signed the
+  // card issuer's way.
+  if ((*hint == Direction::in) == (*row.pence > 0)) {
+    ++votes.standard;
+  } else {
+    ++votes.swapped;
   }
-  if (standard < 2 && swapped < 2) return 1;
-  return swapped > standard ? -1 : 1;
+}
+
+int _detect_card_orientation(const std::vector<ParsedRow>& rows) {
+  OrientationVotes votes;
+  for (const ParsedRow& row : rows) _vote_card(row, votes);
+  return votes.answer();
 }
 
 HeaderMapping _infer_columns(const std::vector<std::vector<std::string>>& records) {
