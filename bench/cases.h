@@ -48,6 +48,7 @@ struct Case {
 
 [[nodiscard]] std::vector<Case> read_cases();
 [[nodiscard]] std::vector<Case> write_cases();
+[[nodiscard]] std::vector<Case> statement_cases();
 [[nodiscard]] std::vector<Case> all_cases();
 
 }  // namespace hb::bench
