@@ -222,7 +222,7 @@ namespace {
 HeaderMapping plan_each(Db& db, std::int64_t account_id, std::string_view text, const PlanOptions& options,
                         bool keep_new_fingerprints, ReadFacts& facts,
                         const std::function<void(PlanEntry&)>& sink,
-                        const std::function<void(std::size_t rows)>& on_read = {}) {
+                        const std::function<void(std::size_t rows, const HeaderMapping&)>& on_read = {}) {
   // The cells category resolution reads, kept per row beside its entry; the
   // rest of each parsed row is dropped as soon as it is read.
   struct Cells {
@@ -267,7 +267,7 @@ HeaderMapping plan_each(Db& db, std::int64_t account_id, std::string_view text, 
     return h ^ (std::hash<std::string>{}("\x1F" + f.payee) * 0x100000001b3ULL + 0x51ed27ULL + (h << 7));
   };
 
-  if (on_read) on_read(entries.size());
+  if (on_read) on_read(entries.size(), head.mapping);
   while (!entries.empty()) {
     // Each row leaves the queue as it is decided, so the statement is never
     // held both as read and as planned.
@@ -324,7 +324,7 @@ Plan plan_rows(Db& db, std::int64_t account_id, std::string_view text, const Pla
   plan.mapping = plan_each(
       db, account_id, text, options, true, plan.facts,
       [&](PlanEntry& entry) { plan.entries.push_back(std::move(entry)); },
-      [&](std::size_t rows) { plan.entries.reserve(rows); });
+      [&](std::size_t rows, const HeaderMapping&) { plan.entries.reserve(rows); });
   return plan;
 }
 
@@ -362,7 +362,7 @@ Preview preview_import(Db& db, std::int64_t account_id, std::string_view text,
         }
         entry = PlanEntry{};  // frees what did not move
       },
-      [&](std::size_t rows) { preview.duplicate_entries.reserve(rows); });
+      [&](std::size_t rows, const HeaderMapping&) { preview.duplicate_entries.reserve(rows); });
   preview.duplicate_entries.shrink_to_fit();
   preview.note = read_note(preview.facts);
   return preview;
@@ -370,27 +370,31 @@ Preview preview_import(Db& db, std::int64_t account_id, std::string_view text,
 
 ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
                         const ImportOptions& options) {
-  Plan plan;
-  plan.mapping = plan_each(
-      db, account_id, text, {.use_rules = options.use_rules, .flip_signs = options.flip_signs}, false,
-      plan.facts, [&](PlanEntry& entry) { plan.entries.push_back(std::move(entry)); },
-      [&](std::size_t rows) { plan.entries.reserve(rows); });
-  if (plan.mapping.empty()) throw Error("no recognisable columns in the CSV header");
-  if (!account_exists(db, account_id)) throw Error("no account with id " + std::to_string(account_id));
-
-  const bool is_liability = account_is_liability(db, account_id);
-
   ImportResult result;
-  result.lines = static_cast<std::int64_t>(plan.entries.size());
-  result.mapping = plan.mapping;
-  result.facts = plan.facts;
-
+  bool is_liability = false;
   // The record, the payees created and the rows commit together or not at all:
-  // every write below joins this one transaction.
-  WriteScope scope(db);
-  // add_transaction runs once per row; its statements are prepared once.
-  StatementCache statements(db);
-  {
+  // every write below joins this one transaction. It opens once the whole
+  // statement is read and planned up to its rows' decisions, and each row is
+  // written as it is decided, so a large statement is never held as a plan.
+  std::optional<WriteScope> scope;
+  std::optional<StatementCache> statements;  // add_transaction's statements, prepared once
+  std::optional<SQLite::Statement> insert_payee;
+  // Every payee by folded name, read once inside the transaction; the names
+  // this import creates join the map. Because the map holds every payee, a
+  // miss proves no payee has the name in any letter case, which is all that
+  // create_payee would check before the same plain insert (a trimmed,
+  // non-blank name, no default category, no role). Asking it instead would
+  // scan the whole payees table once per new name: a statement of ten
+  // thousand distinct descriptions would take seconds.
+  std::unordered_map<std::string, std::int64_t> payees;
+
+  const auto begin = [&](std::size_t rows, const HeaderMapping& mapping) {
+    if (mapping.empty()) throw Error("no recognisable columns in the CSV header");
+    if (!account_exists(db, account_id)) throw Error("no account with id " + std::to_string(account_id));
+    is_liability = account_is_liability(db, account_id);
+    result.lines = static_cast<std::int64_t>(rows);
+    scope.emplace(db);
+    statements.emplace(db);
     SQLite::Statement st(
         db,
         "INSERT INTO imports (filename, source, lines, inserted, matched, duplicate, account_id) "
@@ -401,39 +405,27 @@ ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
     st.bind(4, account_id);
     st.exec();
     result.import_id = db.getLastInsertRowid();
-  }
-
-  // Every payee by folded name, read once inside this transaction; the names
-  // this import creates join the map. Because the map holds every payee, a
-  // miss proves no payee has the name in any letter case, which is all that
-  // create_payee would check before the same plain insert (a trimmed,
-  // non-blank name, no default category, no role). Asking it instead would
-  // scan the whole payees table once per new name: a statement of ten
-  // thousand distinct descriptions would take seconds.
-  std::unordered_map<std::string, std::int64_t> payees;
-  {
-    SQLite::Statement st(db, "SELECT id, name FROM payees ORDER BY id");
-    while (st.executeStep()) {
-      payees.emplace(_fold_case(st.getColumn("name").getString()), st.getColumn("id").getInt64());
+    SQLite::Statement all(db, "SELECT id, name FROM payees ORDER BY id");
+    while (all.executeStep()) {
+      payees.emplace(_fold_case(all.getColumn("name").getString()), all.getColumn("id").getInt64());
     }
-  }
-  SQLite::Statement insert_payee(db, "INSERT INTO payees (name) VALUES (?)");
+    insert_payee.emplace(db, "INSERT INTO payees (name) VALUES (?)");
+  };
   auto payee_for = [&](const std::string& name) -> std::optional<std::int64_t> {
     if (name.empty()) return std::nullopt;  // the row is written without a payee
     std::string key = _fold_case(name);
     if (const auto it = payees.find(key); it != payees.end()) return it->second;
-    insert_payee.reset();
-    insert_payee.bind(1, name);
-    insert_payee.exec();
+    insert_payee->reset();
+    insert_payee->bind(1, name);
+    insert_payee->exec();
     const std::int64_t id = db.getLastInsertRowid();
     payees.emplace(std::move(key), id);
     return id;
   };
-
-  for (const PlanEntry& entry : plan.entries) {
+  const auto write = [&](PlanEntry& entry) {
     if (entry.status == PlanStatus::error) {
-      result.errors.push_back(*entry.error);
-      continue;
+      result.errors.push_back(std::move(*entry.error));
+      return;
     }
     const bool allowed =
         entry.status == PlanStatus::duplicate && options.allow_duplicates.contains(*entry.fingerprint);
@@ -442,7 +434,7 @@ ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
       if (options.on_duplicate == OnDuplicate::error) {
         result.errors.push_back("row " + std::to_string(entry.n) + ": already in the ledger");
       }
-      continue;
+      return;
     }
     // Categories are resolved for new rows only; a duplicate let through has none.
     const std::optional<std::int64_t> category = allowed ? std::nullopt : entry.category_id;
@@ -453,8 +445,12 @@ ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
                            .import_id = result.import_id});
     ++result.inserted;
     if (category) ++result.matched;
-  }
+  };
 
+  result.mapping =
+      plan_each(db, account_id, text, {.use_rules = options.use_rules, .flip_signs = options.flip_signs},
+                false, result.facts, write, begin);
+  if (!scope) begin(0, result.mapping);  // an empty statement: refused, or an empty import
   {
     SQLite::Statement st(
         db, "UPDATE imports SET lines = ?, inserted = ?, matched = ?, duplicate = ? WHERE id = ?");
@@ -465,7 +461,7 @@ ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
     st.bind(5, result.import_id);
     st.exec();
   }
-  scope.commit();
+  scope->commit();
   return result;
 }
 
