@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-asan bench clean format
+.PHONY: all deps configure build run test test-asan bench fuzz clean format
 
 all: build
 
@@ -39,6 +39,12 @@ test-asan: deps
 bench: build
 	@cmake --build $(BUILD) -j $(JOBS) --target hearthbook-bench
 	@./$(BUILD)/hearthbook-bench $(BENCH_ARGS)
+
+# libFuzzer on the money parser, the date readers, the CSV reader and the
+# statement row reader: one minute each (FUZZ_SECONDS to change it), from the
+# seed corpus in fuzz/corpus. Needs clang; fuzz/build.sh installs it on Debian.
+fuzz:
+	@FUZZ_SECONDS=$${FUZZ_SECONDS:-60} ./fuzz/run.sh
 
 format:
 	@clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h')

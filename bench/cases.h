@@ -53,6 +53,7 @@ struct Case {
 [[nodiscard]] std::vector<Case> read_cases();
 [[nodiscard]] std::vector<Case> write_cases();
 [[nodiscard]] std::vector<Case> process_cases();
+[[nodiscard]] std::vector<Case> statement_cases();
 [[nodiscard]] std::vector<Case> all_cases();
 
 }  // namespace hb::bench

@@ -23,6 +23,24 @@ void write_mapping(json::Writer& w, const ledger::HeaderMapping& mapping) {
   w.end_object();
 }
 
+// What the reader did beyond the plain case, as fields of the open object.
+void write_facts(json::Writer& w, const ledger::ReadFacts& f) {
+  const std::string delimiter = f.delimiter == '\t' ? "tab" : f.delimiter == ';' ? "semicolon" : "comma";
+  std::string orientation = "as written";
+  if (f.columns_swapped) orientation = "paid in and paid out swapped";
+  if (f.card_charges_positive) orientation = "card charges turned to money out";
+  w.field("encoding", ledger::encoding_name(f.encoding))
+      .field("delimiter", delimiter)
+      .field("lines_skipped", f.lines_skipped)
+      .field("header", f.blocks      ? "blocks"
+                       : f.no_header ? "inferred"
+                                     : "header row")
+      .field("pending_rows", f.pending_rows)
+      .field("balance_rows", f.balance_rows)
+      .field("orientation", orientation)
+      .field("note", ledger::read_note(f));
+}
+
 // A fingerprint as JSON: the five values in their order, the form --allow reads back.
 void write_fingerprint(json::Writer& w, const ledger::Fingerprint& f) {
   w.begin_array(true)
@@ -97,7 +115,9 @@ int parse_csv_command(Context& ctx) {
   const auto parsed = ledger::read_rows(text, ctx.inv.flag("flip"));
   // JSON only: this is the statement exactly as the importer reads it.
   json::Writer w(ctx.out);
-  w.begin_object().key("mapping");
+  w.begin_object();
+  write_facts(w, parsed.facts);
+  w.key("mapping");
   write_mapping(w, parsed.mapping);
   w.key("rows").begin_array();
   for (const auto& row : parsed.rows) {
@@ -144,8 +164,9 @@ int preview_command(Context& ctx) {
     const auto plan =
         ledger::plan_rows(ctx.db(), a.account_id, a.text, {.use_rules = a.use_rules, .flip_signs = a.flip});
     json::Writer w(ctx.out);
-    w.begin_object()
-        .field("lines", preview.lines)
+    w.begin_object();
+    write_facts(w, preview.facts);
+    w.field("lines", preview.lines)
         .field("inserted", preview.inserted)
         .field("duplicate", preview.duplicate)
         .field("categorised", preview.categorised)
@@ -176,6 +197,7 @@ int preview_command(Context& ctx) {
   ctx.out << preview.inserted << " new row(s), " << preview.duplicate << " already here, "
           << preview.categorised << " categorised.\n";
   ctx.out << "Preview mode — nothing written yet.\n";
+  if (!preview.note.empty()) ctx.out << preview.note << "\n";
   if (!preview.errors.empty()) {
     ctx.out << preview.errors.size() << " row(s) could not be read — " << preview.errors.front() << "\n";
   }
@@ -207,8 +229,9 @@ int import_command(Context& ctx) {
   const auto result = ledger::import_csv(ctx.db(), a.account_id, a.text, options);
   if (ctx.json()) {
     json::Writer w(ctx.out);
-    w.begin_object()
-        .field("import_id", result.import_id)
+    w.begin_object();
+    write_facts(w, result.facts);
+    w.field("import_id", result.import_id)
         .field("lines", result.lines)
         .field("inserted", result.inserted)
         .field("matched", result.matched)

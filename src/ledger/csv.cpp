@@ -57,7 +57,8 @@ std::optional<std::size_t> find_invalid_utf8(std::string_view text) {
   return std::nullopt;
 }
 
-Reader::Reader(std::string_view text) : text_(strip_bom(text)) {
+Reader::Reader(std::string_view text, char delimiter) : text_(strip_bom(text)), delimiter_(delimiter) {
+  stops_[0] = delimiter;
   if (text_.size() > MAX_INPUT_BYTES) {
     throw Error("the CSV text is larger than " + std::to_string(MAX_INPUT_BYTES / (1024 * 1024)) + " MB");
   }
@@ -69,6 +70,16 @@ Reader::Reader(std::string_view text) : text_(strip_bom(text)) {
     throw Error("CSV line " + std::to_string(line_of(text_, nul)) +
                 ": the text holds a NUL byte — save the file as UTF-8 text");
   }
+}
+
+Reader Reader::restarted(char delimiter) const {
+  Reader copy = *this;
+  copy.pos_ = 0;
+  copy.line_ = 1;
+  copy.record_line_ = 0;
+  copy.delimiter_ = delimiter;
+  copy.stops_[0] = delimiter;
+  return copy;
 }
 
 void Reader::fail(const std::string& what) const {
@@ -135,13 +146,13 @@ bool Reader::next(Record& record) {
         }
         break;
       }
-      if (pos_ < n && text_[pos_] != ',' && text_[pos_] != '\r' && text_[pos_] != '\n') {
+      if (pos_ < n && text_[pos_] != delimiter_ && text_[pos_] != '\r' && text_[pos_] != '\n') {
         fail("unexpected text after a closing quote");
       }
     } else {
       // Unquoted: everything up to the next comma or line break, spaces and
       // stray quotes included.
-      std::size_t end = text_.find_first_of(",\r\n", pos_);
+      std::size_t end = text_.find_first_of(std::string_view(stops_, 3), pos_);
       if (end == std::string_view::npos) end = n;
       if (end - pos_ > MAX_FIELD_BYTES) too_long();
       field.assign(text_.substr(pos_, end - pos_));
@@ -151,7 +162,7 @@ bool Reader::next(Record& record) {
       record.resize(used);
       return true;
     }
-    if (text_[pos_] == ',') {
+    if (text_[pos_] == delimiter_) {
       ++pos_;
       continue;  // a comma at the very end still opens one last, empty cell
     }

@@ -36,7 +36,9 @@ using Record = std::vector<std::string>;
 // no NUL byte (a UTF-16 file or a binary file would otherwise read as junk).
 class Reader {
  public:
-  explicit Reader(std::string_view text);
+  // `delimiter` separates cells: a comma, or a semicolon or tab for the
+  // statements that use one.
+  explicit Reader(std::string_view text, char delimiter = ',');
 
   // Fills `record` with the next record and returns true, or returns false at
   // the end of the text. An empty line is a record with no cells; the line
@@ -45,11 +47,18 @@ class Reader {
 
   // The line (1-based) on which the record last returned starts.
   [[nodiscard]] std::size_t line() const { return record_line_; }
+  // A reader of the same (already checked) text from its start, cells
+  // separated by `delimiter`.
+  [[nodiscard]] Reader restarted(char delimiter) const;
+  // The text being read, its byte-order mark dropped.
+  [[nodiscard]] std::string_view text() const { return text_; }
 
  private:
   [[noreturn]] void fail(const std::string& what) const;
 
   std::string_view text_;
+  char delimiter_ = ',';
+  char stops_[4] = {',', '\r', '\n', '\0'};  // what ends an unquoted cell
   std::size_t pos_ = 0;
   std::size_t line_ = 1;
   std::size_t record_line_ = 0;

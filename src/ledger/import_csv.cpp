@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -35,7 +36,6 @@ struct FingerprintHash {
     return h;
   }
 };
-using FingerprintHashSet = std::unordered_set<Fingerprint, FingerprintHash>;
 
 // The payee text stands in for the payee: its name, or the memo when there is
 // none. File rows and ledger rows fall back the same way, so a statement
@@ -56,6 +56,15 @@ Pence to_statement_sign(Pence stored, bool is_liability) {
   return -stored;
 }
 
+// A credit or store card, whose statements may sign charges plus.
+bool account_is_card(Db& db, std::int64_t account_id) {
+  SQLite::Statement st(db, "SELECT kind FROM accounts WHERE id = ?");
+  st.bind(1, account_id);
+  if (!st.executeStep()) return false;
+  const std::string kind = st.getColumn("kind").getString();
+  return kind == "credit" || kind == "store";
+}
+
 bool account_is_liability(Db& db, std::int64_t account_id) {
   SQLite::Statement st(db, "SELECT is_liability FROM accounts WHERE id = ?");
   st.bind(1, account_id);
@@ -63,23 +72,51 @@ bool account_is_liability(Db& db, std::int64_t account_id) {
 }
 
 // Every row of the account that counts (void rows do not), whatever wrote it,
-// with its amount signed the way a statement signs it.
-FingerprintHashSet _existing_fingerprints(Db& db, std::int64_t account_id, bool is_liability) {
-  SQLite::Statement st(
-      db,
-      "SELECT t.date, t.amount_pence, t.memo, p.name AS payee_name FROM transactions t "
-      "LEFT JOIN payees p ON p.id = t.payee_id WHERE t.account_id = ? AND t.status <> 'void'");
-  st.bind(1, account_id);
-  FingerprintHashSet set;
-  while (st.executeStep()) {
+// with its amount signed the way a statement signs it. Only a hash of each
+// fingerprint is held (a ledger's memos can run to tens of megabytes); a hit
+// is confirmed against the row itself, so a match is always exact.
+class ExistingFingerprints {
+ public:
+  ExistingFingerprints(Db& db, std::int64_t account_id, bool is_liability)
+      : account_id_(account_id),
+        is_liability_(is_liability),
+        row_(db,
+             "SELECT t.date, t.amount_pence, t.memo, p.name AS payee_name FROM transactions t "
+             "LEFT JOIN payees p ON p.id = t.payee_id WHERE t.id = ?") {
+    SQLite::Statement st(
+        db,
+        "SELECT t.id, t.date, t.amount_pence, t.memo, p.name AS payee_name FROM transactions t "
+        "LEFT JOIN payees p ON p.id = t.payee_id WHERE t.account_id = ? AND t.status <> 'void'");
+    st.bind(1, account_id);
+    while (st.executeStep()) {
+      ids_.emplace(FingerprintHash{}(from_columns(st)), st.getColumn("id").getInt64());
+    }
+  }
+
+  bool contains(const Fingerprint& f) {
+    const auto [begin, end] = ids_.equal_range(FingerprintHash{}(f));
+    for (auto it = begin; it != end; ++it) {
+      row_.reset();
+      row_.bind(1, it->second);
+      if (row_.executeStep() && from_columns(row_) == f) return true;
+    }
+    return false;
+  }
+
+ private:
+  Fingerprint from_columns(SQLite::Statement& st) const {
     std::string date = st.getColumn("date").getString();
     if (!dates::is_iso_date(date)) date = "0001-01-01";
-    set.insert(_fingerprint(account_id, std::move(date),
-                            to_statement_sign(st.getColumn("amount_pence").getInt64(), is_liability),
-                            st.getColumn("memo").getString(), st.getColumn("payee_name").getString()));
+    return _fingerprint(account_id_, std::move(date),
+                        to_statement_sign(st.getColumn("amount_pence").getInt64(), is_liability_),
+                        st.getColumn("memo").getString(), st.getColumn("payee_name").getString());
   }
-  return set;
-}
+
+  std::int64_t account_id_;
+  bool is_liability_;
+  SQLite::Statement row_;
+  std::unordered_multimap<std::size_t, std::int64_t> ids_;
+};
 
 struct PayeeRef {
   std::int64_t id = 0;
@@ -146,11 +183,6 @@ std::string unreadable_message(const ParsedRow& row) {
          cell_literal(row.cell(Field::date)) + " / " + cell_literal(*amount) + ")";
 }
 
-PreviewRow preview_row(const PlanEntry& entry) {
-  return {entry.date.value_or(""), pence_to_str(entry.pence.value_or(0)), entry.payee_name, entry.memo,
-          entry.category_name};
-}
-
 bool account_exists(Db& db, std::int64_t account_id) {
   SQLite::Statement st(db, "SELECT 1 FROM accounts WHERE id = ?");
   st.bind(1, account_id);
@@ -180,100 +212,189 @@ std::string_view status_name(PlanStatus status) {
   return "error";
 }
 
-Plan plan_rows(Db& db, std::int64_t account_id, std::string_view text, const PlanOptions& options) {
-  ParsedStatement parsed = read_rows(text, options.flip_signs);
-  const FingerprintHashSet existing =
-      _existing_fingerprints(db, account_id, account_is_liability(db, account_id));
-  const Lookups lookups = load_lookups(db, options.use_rules);
-  FingerprintHashSet seen;
+namespace {
 
-  Plan plan;
-  plan.mapping = std::move(parsed.mapping);
-  plan.entries.reserve(parsed.rows.size());
-  for (const ParsedRow& row : parsed.rows) {
-    PlanEntry entry{.n = row.n,
-                    .date = row.date,
-                    .pence = row.pence,
-                    .memo = std::string(_trim(row.text(Field::memo))),
-                    .payee_name = row.payee_name};
-    if (!row.date || !row.pence || *row.pence == 0) {
-      entry.status = PlanStatus::error;
-      entry.error = unreadable_message(row);
-      plan.entries.push_back(std::move(entry));
+// The plan, one entry at a time: rows are read first (their signs are known
+// only at the end of the file), then each is decided and handed to `sink`
+// in file order. With `keep_new_fingerprints` off, a new row's fingerprint
+// is not kept once checked (a duplicate's always is): a large statement's
+// preview and import then hold each memo once, not twice.
+HeaderMapping plan_each(Db& db, std::int64_t account_id, std::string_view text, const PlanOptions& options,
+                        bool keep_new_fingerprints, ReadFacts& facts,
+                        const std::function<void(PlanEntry&)>& sink,
+                        const std::function<void(std::size_t rows, const HeaderMapping&)>& on_read = {}) {
+  // The cells category resolution reads, kept per row beside its entry; the
+  // rest of each parsed row is dropped as soon as it is read.
+  struct Cells {
+    std::optional<std::string> payee;
+    std::optional<std::string> category;
+  };
+  struct Read {
+    PlanEntry entry;
+    Cells cells;
+  };
+  std::deque<Read> entries;  // no doubling copies while a large statement is read
+  StreamedStatement head =
+      read_rows_each(text, {.flip_signs = options.flip_signs, .is_card = account_is_card(db, account_id)},
+                     [&](ParsedRow& row) {
+                       PlanEntry entry{.n = row.n, .date = std::move(row.date), .pence = row.pence};
+                       if (!entry.date || !entry.pence || *entry.pence == 0) {
+                         entry.status = PlanStatus::error;
+                         entry.error = unreadable_message(row);
+                       }
+                       auto& memo = row.cells[static_cast<std::size_t>(Field::memo)];
+                       entry.memo = memo ? std::string(_trim(*memo)) : std::string();
+                       entry.payee_name = std::move(row.payee_name);
+                       entries.push_back({std::move(entry),
+                                          {std::move(row.cells[static_cast<std::size_t>(Field::payee)]),
+                                           std::move(row.cells[static_cast<std::size_t>(Field::category)])}});
+                     });
+  facts = head.facts;
+
+  ExistingFingerprints existing(db, account_id, account_is_liability(db, account_id));
+  const Lookups lookups = load_lookups(db, options.use_rules);
+  // This file's new rows so far, by the hash of their fingerprints, each with
+  // its date, amount and a second, independent hash of its memo and payee to
+  // confirm a hit: the texts themselves are not held twice.
+  struct Seen {
+    std::string date;
+    Pence pence;
+    std::size_t text_hash;
+  };
+  std::unordered_multimap<std::size_t, Seen> seen;
+  const auto text_hash = [](const Fingerprint& f) {
+    std::size_t h = std::hash<std::string>{}(f.memo);
+    return h ^ (std::hash<std::string>{}("\x1F" + f.payee) * 0x100000001b3ULL + 0x51ed27ULL + (h << 7));
+  };
+
+  if (on_read) on_read(entries.size(), head.mapping);
+  while (!entries.empty()) {
+    // Each row leaves the queue as it is decided, so the statement is never
+    // held both as read and as planned.
+    PlanEntry entry = std::move(entries.front().entry);
+    Cells cells = std::move(entries.front().cells);
+    entries.pop_front();
+    if (entry.status == PlanStatus::error) {
+      sink(entry);
       continue;
     }
+    if (head.sign == -1) entry.pence = -*entry.pence;
     Fingerprint fingerprint =
-        _fingerprint(account_id, *row.date, *row.pence, row.text(Field::memo), row.payee_name);
-    if (existing.contains(fingerprint) || seen.contains(fingerprint)) {
+        _fingerprint(account_id, *entry.date, *entry.pence, entry.memo, entry.payee_name);
+    const std::size_t hash = FingerprintHash{}(fingerprint);
+    const std::size_t texts = text_hash(fingerprint);
+    const auto [begin, end] = seen.equal_range(hash);
+    const bool seen_before = std::any_of(begin, end, [&](const auto& s) {
+      return s.second.date == fingerprint.date && s.second.pence == fingerprint.pence &&
+             s.second.text_hash == texts;
+    });
+    if (seen_before || existing.contains(fingerprint)) {
       entry.status = PlanStatus::duplicate;
       entry.fingerprint = std::move(fingerprint);
-      plan.entries.push_back(std::move(entry));
+      sink(entry);
       continue;
     }
-    seen.insert(fingerprint);
-    entry.fingerprint = std::move(fingerprint);
+    seen.emplace(hash, Seen{*entry.date, *entry.pence, texts});
+    if (keep_new_fingerprints) entry.fingerprint = std::move(fingerprint);
 
     std::optional<PayeeRef> payee;
-    if (!row.payee_name.empty()) {
-      const auto it = lookups.payee_by_name.find(_fold_case(row.payee_name));
+    if (!entry.payee_name.empty()) {
+      const auto it = lookups.payee_by_name.find(_fold_case(entry.payee_name));
       if (it != lookups.payee_by_name.end()) payee = it->second;
     }
     if (payee) entry.payee_id = payee->id;
+    ParsedRow row;  // what the category rules read
+    row.cells[static_cast<std::size_t>(Field::memo)] = entry.memo;
+    row.cells[static_cast<std::size_t>(Field::payee)] = std::move(cells.payee);
+    row.cells[static_cast<std::size_t>(Field::category)] = std::move(cells.category);
     entry.category_id = _resolve_category(lookups, row, payee);
     if (entry.category_id) {
       const auto it = lookups.category_names.find(*entry.category_id);
       if (it != lookups.category_names.end()) entry.category_name = it->second;
     }
-    plan.entries.push_back(std::move(entry));
+    sink(entry);
   }
+  return std::move(head.mapping);
+}
+
+}  // namespace
+
+Plan plan_rows(Db& db, std::int64_t account_id, std::string_view text, const PlanOptions& options) {
+  Plan plan;
+  plan.mapping = plan_each(
+      db, account_id, text, options, true, plan.facts,
+      [&](PlanEntry& entry) { plan.entries.push_back(std::move(entry)); },
+      [&](std::size_t rows, const HeaderMapping&) { plan.entries.reserve(rows); });
   return plan;
 }
 
+namespace {
+
+PreviewRow take_preview_row(PlanEntry& entry) {
+  return {entry.date.value_or(""), pence_to_str(entry.pence.value_or(0)), std::move(entry.payee_name),
+          std::move(entry.memo), std::move(entry.category_name)};
+}
+
+}  // namespace
+
 Preview preview_import(Db& db, std::int64_t account_id, std::string_view text,
                        const PreviewOptions& options) {
-  Plan plan =
-      plan_rows(db, account_id, text, {.use_rules = options.use_rules, .flip_signs = options.flip_signs});
   Preview preview;
-  preview.lines = static_cast<std::int64_t>(plan.entries.size());
-  preview.mapping = std::move(plan.mapping);
-  for (const PlanEntry& entry : plan.entries) {
-    switch (entry.status) {
-      case PlanStatus::error:
-        preview.errors.push_back(*entry.error);
-        break;
-      case PlanStatus::duplicate:
-        ++preview.duplicate;
-        preview.duplicate_entries.push_back({preview_row(entry), *entry.fingerprint});
-        break;
-      case PlanStatus::new_row:
-        ++preview.inserted;
-        if (entry.category_id) ++preview.categorised;
-        if (preview.samples.size() < options.sample) preview.samples.push_back(preview_row(entry));
-        break;
-    }
-  }
+  // Each entry's texts move into the preview as it is decided.
+  preview.mapping = plan_each(
+      db, account_id, text, {.use_rules = options.use_rules, .flip_signs = options.flip_signs}, false,
+      preview.facts,
+      [&](PlanEntry& entry) {
+        ++preview.lines;
+        switch (entry.status) {
+          case PlanStatus::error:
+            preview.errors.push_back(std::move(*entry.error));
+            break;
+          case PlanStatus::duplicate:
+            ++preview.duplicate;
+            preview.duplicate_entries.push_back({take_preview_row(entry), std::move(*entry.fingerprint)});
+            break;
+          case PlanStatus::new_row:
+            ++preview.inserted;
+            if (entry.category_id) ++preview.categorised;
+            if (preview.samples.size() < options.sample) preview.samples.push_back(take_preview_row(entry));
+            break;
+        }
+        entry = PlanEntry{};  // frees what did not move
+      },
+      [&](std::size_t rows, const HeaderMapping&) { preview.duplicate_entries.reserve(rows); });
+  preview.duplicate_entries.shrink_to_fit();
+  preview.note = read_note(preview.facts);
   return preview;
 }
 
 ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
                         const ImportOptions& options) {
-  const Plan plan =
-      plan_rows(db, account_id, text, {.use_rules = options.use_rules, .flip_signs = options.flip_signs});
-  if (plan.mapping.empty()) throw Error("no recognisable columns in the CSV header");
-  if (!account_exists(db, account_id)) throw Error("no account with id " + std::to_string(account_id));
-
-  const bool is_liability = account_is_liability(db, account_id);
-
   ImportResult result;
-  result.lines = static_cast<std::int64_t>(plan.entries.size());
-  result.mapping = plan.mapping;
-
+  bool is_liability = false;
   // The record, the payees created and the rows commit together or not at all:
-  // every write below joins this one transaction.
-  WriteScope scope(db);
-  // add_transaction runs once per row; its statements are prepared once.
-  StatementCache statements(db);
-  {
+  // every write below joins this one transaction. It opens once the whole
+  // statement is read and planned up to its rows' decisions, and each row is
+  // written as it is decided, so a large statement is never held as a plan.
+  std::optional<WriteScope> scope;
+  std::optional<StatementCache> statements;  // add_transaction's statements, prepared once
+  std::optional<SQLite::Statement> insert_payee;
+  // Every payee by folded name, read once inside the transaction; the names
+  // this import creates join the map. Because the map holds every payee, a
+  // miss proves no payee has the name in any letter case, which is all that
+  // create_payee would check before the same plain insert (a trimmed,
+  // non-blank name, no default category, no role). Asking it instead would
+  // scan the whole payees table once per new name: a statement of ten
+  // thousand distinct descriptions would take seconds.
+  std::unordered_map<std::string, std::int64_t> payees;
+
+  const auto begin = [&](std::size_t rows, const HeaderMapping& mapping) {
+    if (mapping.empty()) throw Error("no recognisable columns in the CSV header");
+    if (!account_exists(db, account_id)) throw Error("no account with id " + std::to_string(account_id));
+    is_liability = account_is_liability(db, account_id);
+    result.lines = static_cast<std::int64_t>(rows);
+    scope.emplace(db);
+    statements.emplace(db);
     SQLite::Statement st(
         db,
         "INSERT INTO imports (filename, source, lines, inserted, matched, duplicate, account_id) "
@@ -284,39 +405,27 @@ ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
     st.bind(4, account_id);
     st.exec();
     result.import_id = db.getLastInsertRowid();
-  }
-
-  // Every payee by folded name, read once inside this transaction; the names
-  // this import creates join the map. Because the map holds every payee, a
-  // miss proves no payee has the name in any letter case, which is all that
-  // create_payee would check before the same plain insert (a trimmed,
-  // non-blank name, no default category, no role). Asking it instead would
-  // scan the whole payees table once per new name: a statement of ten
-  // thousand distinct descriptions would take seconds.
-  std::unordered_map<std::string, std::int64_t> payees;
-  {
-    SQLite::Statement st(db, "SELECT id, name FROM payees ORDER BY id");
-    while (st.executeStep()) {
-      payees.emplace(_fold_case(st.getColumn("name").getString()), st.getColumn("id").getInt64());
+    SQLite::Statement all(db, "SELECT id, name FROM payees ORDER BY id");
+    while (all.executeStep()) {
+      payees.emplace(_fold_case(all.getColumn("name").getString()), all.getColumn("id").getInt64());
     }
-  }
-  SQLite::Statement insert_payee(db, "INSERT INTO payees (name) VALUES (?)");
+    insert_payee.emplace(db, "INSERT INTO payees (name) VALUES (?)");
+  };
   auto payee_for = [&](const std::string& name) -> std::optional<std::int64_t> {
     if (name.empty()) return std::nullopt;  // the row is written without a payee
     std::string key = _fold_case(name);
     if (const auto it = payees.find(key); it != payees.end()) return it->second;
-    insert_payee.reset();
-    insert_payee.bind(1, name);
-    insert_payee.exec();
+    insert_payee->reset();
+    insert_payee->bind(1, name);
+    insert_payee->exec();
     const std::int64_t id = db.getLastInsertRowid();
     payees.emplace(std::move(key), id);
     return id;
   };
-
-  for (const PlanEntry& entry : plan.entries) {
+  const auto write = [&](PlanEntry& entry) {
     if (entry.status == PlanStatus::error) {
-      result.errors.push_back(*entry.error);
-      continue;
+      result.errors.push_back(std::move(*entry.error));
+      return;
     }
     const bool allowed =
         entry.status == PlanStatus::duplicate && options.allow_duplicates.contains(*entry.fingerprint);
@@ -325,7 +434,7 @@ ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
       if (options.on_duplicate == OnDuplicate::error) {
         result.errors.push_back("row " + std::to_string(entry.n) + ": already in the ledger");
       }
-      continue;
+      return;
     }
     // Categories are resolved for new rows only; a duplicate let through has none.
     const std::optional<std::int64_t> category = allowed ? std::nullopt : entry.category_id;
@@ -336,8 +445,12 @@ ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
                            .import_id = result.import_id});
     ++result.inserted;
     if (category) ++result.matched;
-  }
+  };
 
+  result.mapping =
+      plan_each(db, account_id, text, {.use_rules = options.use_rules, .flip_signs = options.flip_signs},
+                false, result.facts, write, begin);
+  if (!scope) begin(0, result.mapping);  // an empty statement: refused, or an empty import
   {
     SQLite::Statement st(
         db, "UPDATE imports SET lines = ?, inserted = ?, matched = ?, duplicate = ? WHERE id = ?");
@@ -348,7 +461,7 @@ ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
     st.bind(5, result.import_id);
     st.exec();
   }
-  scope.commit();
+  scope->commit();
   return result;
 }
 
@@ -410,15 +523,8 @@ std::string read_statement_file(const std::filesystem::path& path) {
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (in.bad()) throw Error("the file cannot be read");
   bytes.resize(static_cast<std::size_t>(in.gcount()));
-  std::string text(csv::strip_bom(bytes));
-  if (const auto bad = csv::find_invalid_utf8(text)) {
-    std::size_t line = 1;
-    for (std::size_t i = 0; i < *bad; ++i) {
-      if (text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n')) ++line;
-    }
-    throw Error("line " + std::to_string(line) + " is not UTF-8 text — save the file as UTF-8");
-  }
-  return text;
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+  return bytes;
 }
 
 }  // namespace hb::ledger

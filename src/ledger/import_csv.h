@@ -55,6 +55,7 @@ struct PlanEntry {
 struct Plan {
   std::vector<PlanEntry> entries = {};  // file order
   HeaderMapping mapping = {};
+  ReadFacts facts = {};  // what the reader did beyond the plain case
 };
 
 struct PlanOptions {
@@ -85,6 +86,8 @@ struct Preview {
   HeaderMapping mapping = {};            // empty: no recognisable column (not an error here)
   std::vector<PreviewRow> samples = {};  // the first new rows
   std::vector<DuplicateEntry> duplicate_entries = {};
+  ReadFacts facts = {};
+  std::string note = {};  // read_note(facts): "" in the plain case
 };
 
 struct PreviewOptions {
@@ -112,6 +115,7 @@ struct ImportResult {
   std::int64_t duplicate = 0;
   std::vector<std::string> errors = {};
   HeaderMapping mapping = {};
+  ReadFacts facts = {};
 };
 
 // One `imports` record with the destination account's name.
@@ -130,6 +134,7 @@ struct ImportRecord {
 };
 
 // Writes nothing. Throws Error only when the text cannot be read as CSV.
+// The text may be the file's raw bytes (see decode_statement).
 [[nodiscard]] Plan plan_rows(Db& db, std::int64_t account_id, std::string_view text,
                              const PlanOptions& options = {});
 
@@ -152,10 +157,12 @@ ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
 // as rolled back. Returns the number of rows found to void.
 std::int64_t rollback_import(Db& db, std::int64_t import_id);
 
-// The text of a statement file, read whole for the import: a leading
-// byte-order mark dropped, line ends left to the CSV reader. Throws Error
-// whose message is the reason alone (the caller names the file), for a file
-// that cannot be read, is larger than the reader accepts, or is not UTF-8.
+// The bytes of a statement file, read whole for the import: a leading UTF-8
+// byte-order mark dropped, the rest as written (plan_rows, preview_import
+// and import_csv decode them with decode_statement and say which encoding
+// they found). Throws Error whose message is the reason alone (the caller
+// names the file), for a file that cannot be read or is larger than the
+// reader accepts.
 [[nodiscard]] std::string read_statement_file(const std::filesystem::path& path);
 
 }  // namespace hb::ledger

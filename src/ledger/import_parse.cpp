@@ -89,9 +89,12 @@ std::string _norm(std::string_view text) {
 }
 
 std::optional<Pence> _signed_pence(const ParsedRow& row) {
-  if (const auto debit = parse_amount(row.text(Field::debit))) return *debit > 0 ? -*debit : *debit;
-  if (const auto credit = parse_amount(row.text(Field::credit))) return *credit < 0 ? -*credit : *credit;
-  const auto amount = parse_amount(row.text(Field::amount));
+  // A debit column may already hold minus amounts, a credit column plus
+  // ones: the magnitude counts, never negated twice.
+  if (const auto debit = parse_statement_amount(row.text(Field::debit))) return *debit > 0 ? -*debit : *debit;
+  if (const auto credit = parse_statement_amount(row.text(Field::credit)))
+    return *credit < 0 ? -*credit : *credit;
+  const auto amount = parse_statement_amount(row.text(Field::amount));
   if (!amount) return std::nullopt;
   std::string code(_trim(row.text(Field::type)));
   std::transform(code.begin(), code.end(), code.begin(), upper_ascii);
@@ -122,28 +125,33 @@ std::optional<Direction> _row_direction_hint(const ParsedRow& row) {
   return std::nullopt;
 }
 
-int _detect_debit_credit_orientation(const std::vector<ParsedRow>& rows) {
-  int standard = 0;
-  int swapped = 0;
-  for (const ParsedRow& row : rows) {
-    const bool has_debit = !_is_blank(row.text(Field::debit));
-    const bool has_credit = !_is_blank(row.text(Field::credit));
-    if (has_debit == has_credit) continue;
-    const auto hint = _row_direction_hint(row);
-    if (!hint) continue;
-    // Money in written in the debit column, or money out in the credit
-    // column, says the columns are the other way round.
-    if ((*hint == Direction::in) == has_debit) {
-      ++swapped;
-    } else {
-      ++standard;
-    }
-  }
+int OrientationVotes::answer() const {
   // Too few votes to tell: the columns mean what their headers say. (Guessing
   // from which column the first and last rows use reverses every sign of an
   // ordinary statement that opens with a salary and ends with card spending.)
   if (standard < 2 && swapped < 2) return 1;
   return swapped > standard ? -1 : 1;
+}
+
+void _vote_debit_credit(const ParsedRow& row, OrientationVotes& votes) {
+  const bool has_debit = !_is_blank(row.text(Field::debit));
+  const bool has_credit = !_is_blank(row.text(Field::credit));
+  if (has_debit == has_credit) return;
+  const auto hint = _row_direction_hint(row);
+  if (!hint) return;
+  // Money in written in the debit column, or money out in the credit
+  // column, says the columns are the other way round.
+  if ((*hint == Direction::in) == has_debit) {
+    ++votes.swapped;
+  } else {
+    ++votes.standard;
+  }
+}
+
+int _detect_debit_credit_orientation(const std::vector<ParsedRow>& rows) {
+  OrientationVotes votes;
+  for (const ParsedRow& row : rows) _vote_debit_credit(row, votes);
+  return votes.answer();
 }
 
 }  // namespace import_detail
@@ -213,7 +221,7 @@ std::optional<dates::Ymd> read_form(std::string_view t, const DateFormat& form) 
 
 std::string_view field_name(Field field) {
   static constexpr std::array<std::string_view, FIELD_COUNT> names{
-      "date", "amount", "debit", "credit", "memo", "payee", "category", "type", "tags"};
+      "date", "amount", "debit", "credit", "memo", "payee", "category", "type", "tags", "fee"};
   return names[static_cast<std::size_t>(field)];
 }
 
@@ -261,47 +269,275 @@ std::optional<Pence> parse_amount(std::string_view text) {
   return value;
 }
 
-ParsedStatement read_rows(std::string_view text, bool flip_signs) {
-  ParsedStatement result;
-  csv::Reader reader(text);
-  csv::Record record;
-  if (!reader.next(record)) return result;
-  result.mapping = map_headers(record);
+namespace {
 
-  std::int64_t n = 1;
-  while (reader.next(record)) {
-    ++n;
-    if (std::all_of(record.begin(), record.end(),
-                    [](const std::string& c) { return import_detail::_is_blank(c); })) {
-      continue;
+using csv::Record;
+
+bool is_blank_record(const Record& record) {
+  return std::all_of(record.begin(), record.end(),
+                     [](const std::string& c) { return import_detail::_is_blank(c); });
+}
+
+// A header worth taking: a date and an amount, or a paid-out/paid-in pair.
+bool usable(const HeaderMapping& m) {
+  return m.contains(Field::date) &&
+         (m.contains(Field::amount) || (m.contains(Field::debit) && m.contains(Field::credit)));
+}
+
+// The first records of the text read with one delimiter, each with the
+// line it starts on. A record the reader refuses ends the look: the real
+// read reports it if the file is read this way.
+struct Probe {
+  std::vector<Record> records;
+  std::vector<std::size_t> lines;
+};
+
+Probe probe(const csv::Reader& start, char delimiter) {
+  Probe p;
+  csv::Reader reader = start.restarted(delimiter);
+  Record record;
+  try {
+    while (p.records.size() < HEADER_SEARCH_RECORDS && reader.next(record)) {
+      p.records.push_back(record);
+      p.lines.push_back(reader.line());
     }
-    if (result.rows.size() >= MAX_STATEMENT_ROWS) {
+  } catch (const Error&) {
+  }
+  return p;
+}
+
+struct Layout {
+  enum class Kind { header, inferred, blocks } kind = Kind::header;
+  char delimiter = ',';
+  std::size_t header_index = 0;  // records before the first data record, header included
+  std::size_t header_line = 1;
+  HeaderMapping mapping;
+};
+
+// "Date: 01/03/2026" and "Amount: -4.50" lines among the first ones.
+bool looks_like_blocks(std::string_view text) {
+  bool date = false, amount = false;
+  std::size_t lines = 0, pos = 0;
+  while (pos < text.size() && lines < 2 * HEADER_SEARCH_RECORDS) {
+    std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (import_detail::_is_blank(line)) continue;
+    ++lines;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string key = import_detail::_norm(line.substr(0, colon));
+    date = date || key == "date";
+    amount = amount || key == "amount";
+  }
+  return date && amount;
+}
+
+Layout find_layout(const csv::Reader& start) {
+  const Probe comma = probe(start, ',');
+  Layout layout;
+  if (comma.records.empty()) return layout;
+  // The rules for a header on the first line come first.
+  if (usable(map_statement_headers(comma.records[0]))) {
+    layout.header_index = 1;
+    layout.mapping = map_statement_headers(comma.records[0]);
+    return layout;
+  }
+  std::vector<std::pair<char, Probe>> probes;
+  probes.emplace_back(',', comma);
+  probes.emplace_back(';', probe(start, ';'));
+  probes.emplace_back('\t', probe(start, '\t'));
+  for (const auto& [delimiter, p] : probes) {
+    for (std::size_t i = 0; i < p.records.size(); ++i) {
+      HeaderMapping m = map_statement_headers(p.records[i]);
+      if (!usable(m)) continue;
+      return {Layout::Kind::header, delimiter, i + 1, p.lines[i], std::move(m)};
+    }
+  }
+  if (looks_like_blocks(start.text())) {
+    return {Layout::Kind::blocks, ',', 0, 0, {{Field::date, 0}, {Field::memo, 1}, {Field::amount, 2}}};
+  }
+  for (const auto& [delimiter, p] : probes) {
+    HeaderMapping m = import_detail::_infer_columns(p.records);
+    if (!m.empty()) return {Layout::Kind::inferred, delimiter, 0, 0, std::move(m)};
+  }
+  // Nothing better: the first record is the header, whatever it maps.
+  layout.header_index = 1;
+  layout.mapping = map_headers(comma.records[0]);
+  return layout;
+}
+
+const std::array<std::string_view, 8> BALANCE_LINES{
+    "opening balance", "closing balance", "balance brought forward", "balance carried forward",
+    "brought forward", "carried forward", "start balance",           "end balance"};
+
+// One transaction from `cells` (one per mapped field), or nothing when the
+// row is a pending one or a balance line, which `facts` counts.
+std::optional<ParsedRow> build_row(ParsedRow row, ReadFacts& facts) {
+  // A spreadsheet's apostrophe that marks a cell as text is not part of it.
+  for (auto& cell : row.cells) {
+    if (!cell) continue;
+    const std::string_view t = _trim(*cell);
+    if (t.size() >= 2 && t.front() == '\'') *cell = std::string(t.substr(1));
+  }
+  row.date = parse_statement_date(row.text(Field::date));
+  if (!row.date && import_detail::_norm(row.text(Field::date)) == "pending") {
+    ++facts.pending_rows;
+    return std::nullopt;
+  }
+  row.pence = import_detail::_signed_pence(row);
+  if (row.pence) {
+    if (const auto fee = parse_statement_amount(row.text(Field::fee)); fee && *fee != 0) {
+      // The fee left the account too, on top of the amount.
+      const Pence f = *fee < 0 ? -*fee : *fee;
+      if (*row.pence >= std::numeric_limits<Pence>::min() + f) row.pence = *row.pence - f;
+    }
+  }
+  if (!row.pence || *row.pence == 0) {
+    for (const Field f : {Field::memo, Field::payee, Field::type}) {
+      const std::string norm = import_detail::_norm(row.text(f));
+      if (std::find(BALANCE_LINES.begin(), BALANCE_LINES.end(), norm) != BALANCE_LINES.end()) {
+        ++facts.balance_rows;
+        return std::nullopt;
+      }
+    }
+  }
+  const std::string_view payee = row.text(Field::payee);
+  row.payee_name = std::string(_trim(!payee.empty() ? payee : row.text(Field::memo)));
+  return row;
+}
+
+// A text export of "Date:", "Description:", "Amount:" and "Balance:" lines,
+// one block per transaction; a block starts at its "Date:" line.
+template <typename Take>
+void read_blocks(std::string_view text, ReadFacts& facts, const Take& take) {
+  std::optional<ParsedRow> block;
+  const auto flush = [&] {
+    if (!block) return;
+    for (const Field f : {Field::date, Field::memo, Field::amount}) {
+      auto& cell = block->cells[static_cast<std::size_t>(f)];
+      if (!cell) cell = std::string();
+    }
+    take(build_row(std::move(*block), facts));
+    block.reset();
+  };
+  std::size_t pos = 0;
+  std::int64_t line = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view content = text.substr(pos, end - pos);
+    ++line;
+    pos = end + ((end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ? 2 : 1);
+    if (content.size() > csv::MAX_FIELD_BYTES) {
+      throw Error("line " + std::to_string(line) + ": longer than " + std::to_string(csv::MAX_FIELD_BYTES) +
+                  " bytes");
+    }
+    const std::size_t colon = content.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string key = import_detail::_norm(content.substr(0, colon));
+    const std::string value(_trim(content.substr(colon + 1)));
+    Field field;
+    if (key == "date") {
+      flush();
+      block.emplace();
+      block->n = line;
+      field = Field::date;
+    } else if (key == "description" || key == "details" || key == "narrative" || key == "memo") {
+      field = Field::memo;
+    } else if (key == "amount") {
+      field = Field::amount;
+    } else {
+      continue;  // the balance, and anything else, is not part of the transaction
+    }
+    if (block) block->cells[static_cast<std::size_t>(field)] = value;
+  }
+  flush();
+}
+
+}  // namespace
+
+ParsedStatement read_rows(std::string_view text, bool flip_signs) {
+  return read_rows(text, ReadOptions{.flip_signs = flip_signs});
+}
+
+StreamedStatement read_rows_each(std::string_view raw, const ReadOptions& options,
+                                 const std::function<void(ParsedRow&)>& each) {
+  StreamedStatement result;
+  std::string storage;
+  const auto decoded = statement_text_detail::decode_view(raw, storage);
+  result.facts.encoding = decoded.encoding;
+  const csv::Reader start(decoded.text);  // checks the whole text once
+
+  const Layout layout = find_layout(start);
+  const bool pair = layout.mapping.contains(Field::debit) && layout.mapping.contains(Field::credit);
+  const bool card = options.is_card && !pair && layout.mapping.contains(Field::amount);
+  import_detail::OrientationVotes pair_votes;
+  import_detail::OrientationVotes card_votes;
+  std::size_t count = 0;
+  const auto take = [&](std::optional<ParsedRow> row) {
+    if (!row) return;
+    if (count++ >= MAX_STATEMENT_ROWS) {
       throw Error("the statement has more than " + std::to_string(MAX_STATEMENT_ROWS) +
                   " rows — split it into smaller files");
     }
-    ParsedRow row;
-    row.n = n;
-    for (const auto& [field, index] : result.mapping) {
-      row.cells[static_cast<std::size_t>(field)] = index < record.size() ? record[index] : std::string();
+    if (pair) import_detail::_vote_debit_credit(*row, pair_votes);
+    if (card) import_detail::_vote_card(*row, card_votes);
+    each(*row);
+  };
+
+  if (layout.kind == Layout::Kind::blocks) {
+    result.mapping = layout.mapping;
+    result.facts.blocks = true;
+    read_blocks(start.text(), result.facts, take);
+  } else {
+    result.mapping = layout.mapping;
+    result.facts.delimiter = layout.delimiter;
+    result.facts.no_header = layout.kind == Layout::Kind::inferred;
+    if (layout.kind == Layout::Kind::header) {
+      result.facts.lines_skipped = static_cast<std::int64_t>(layout.header_line) - 1;
     }
-    row.date = parse_date(row.text(Field::date));
-    row.pence = import_detail::_signed_pence(row);
-    const std::string_view payee = row.text(Field::payee);
-    row.payee_name = std::string(_trim(!payee.empty() ? payee : row.text(Field::memo)));
-    result.rows.push_back(std::move(row));
+    csv::Reader reader = start.restarted(layout.delimiter);
+    Record record;
+    std::int64_t n = 0;
+    while (reader.next(record)) {
+      ++n;
+      if (static_cast<std::size_t>(n) <= layout.header_index) continue;
+      if (is_blank_record(record)) continue;
+      ParsedRow row;
+      row.n = n;
+      for (const auto& [field, index] : result.mapping) {
+        row.cells[static_cast<std::size_t>(field)] = index < record.size() ? record[index] : std::string();
+      }
+      take(build_row(std::move(row), result.facts));
+    }
   }
 
-  auto negate_all = [&] {
+  if (pair && count >= 2 && pair_votes.answer() == -1) {
+    result.sign = -result.sign;
+    result.facts.columns_swapped = true;
+  }
+  if (card && card_votes.answer() == -1) {
+    result.sign = -result.sign;
+    result.facts.card_charges_positive = true;
+  }
+  // The user's own flip comes on top of the automatic one.
+  if (options.flip_signs) result.sign = -result.sign;
+  return result;
+}
+
+ParsedStatement read_rows(std::string_view raw, const ReadOptions& options) {
+  ParsedStatement result;
+  StreamedStatement head =
+      read_rows_each(raw, options, [&](ParsedRow& row) { result.rows.push_back(std::move(row)); });
+  result.mapping = std::move(head.mapping);
+  result.facts = head.facts;
+  if (head.sign == -1) {
     for (ParsedRow& row : result.rows) {
       if (row.pence) row.pence = -*row.pence;
     }
-  };
-  if (result.mapping.contains(Field::debit) && result.mapping.contains(Field::credit) &&
-      result.rows.size() >= 2 && import_detail::_detect_debit_credit_orientation(result.rows) == -1) {
-    negate_all();
   }
-  // The user's own flip comes on top of the automatic one.
-  if (flip_signs) negate_all();
   return result;
 }
 

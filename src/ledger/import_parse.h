@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -15,12 +16,15 @@
 #include <vector>
 
 #include "ledger/money.h"
+#include "ledger/statement_text.h"
 
 namespace hb::ledger {
 
 // The canonical fields a column can supply, in the order headers are tried.
-enum class Field { date, amount, debit, credit, memo, payee, category, type, tags };
-inline constexpr std::size_t FIELD_COUNT = 9;
+// `fee` is a charge taken on top of the amount (a column of its own in some
+// card and app-bank exports).
+enum class Field { date, amount, debit, credit, memo, payee, category, type, tags, fee };
+inline constexpr std::size_t FIELD_COUNT = 10;
 
 [[nodiscard]] std::string_view field_name(Field field);
 
@@ -46,9 +50,10 @@ inline constexpr std::string_view memo[] = {"memo",
                                             "additional info",
                                             "particulars",
                                             "transaction description"};
-inline constexpr std::string_view payee[] = {"payee",       "counterparty", "merchant",
-                                             "beneficiary", "name",         "account name",
-                                             "recipient",   "company",      "counter party"};
+// "account name" is not here: in a statement it names the holder's own
+// account, the same on every row, never the other party.
+inline constexpr std::string_view payee[] = {"payee", "counterparty", "merchant", "beneficiary",
+                                             "name",  "recipient",    "company",  "counter party"};
 inline constexpr std::string_view category[] = {"category", "category name", "classification", "group"};
 inline constexpr std::string_view type[] = {"type", "transaction type", "txn type", "code", "method"};
 inline constexpr std::string_view tags[] = {"tags", "tag", "labels", "keywords"};
@@ -59,7 +64,7 @@ struct FieldAliases {
   std::span<const std::string_view> headers = {};
 };
 
-inline constexpr std::array<FieldAliases, FIELD_COUNT> HEADER_ALIASES{{
+inline constexpr std::array<FieldAliases, 9> HEADER_ALIASES{{
     {Field::date, header_alias::date},
     {Field::amount, header_alias::amount},
     {Field::debit, header_alias::debit},
@@ -70,6 +75,28 @@ inline constexpr std::array<FieldAliases, FIELD_COUNT> HEADER_ALIASES{{
     {Field::type, header_alias::type},
     {Field::tags, header_alias::tags},
 }};
+
+// Headers read only for fields that HEADER_ALIASES left without a column, so
+// a file those lists read keeps its mapping exactly.
+namespace extra_header_alias {
+inline constexpr std::string_view date[] = {"date processed", "entry date", "transactiondate", "created",
+                                            "transaction posted date"};
+inline constexpr std::string_view type[] = {"dr/cr", "cr/dr", "debit/credit", "credit/debit"};
+inline constexpr std::string_view fee[] = {"fee", "fees", "fee amount"};
+}  // namespace extra_header_alias
+
+inline constexpr std::array<FieldAliases, 3> EXTRA_HEADER_ALIASES{{
+    {Field::date, extra_header_alias::date},
+    {Field::type, extra_header_alias::type},
+    {Field::fee, extra_header_alias::fee},
+}};
+
+// Columns that describe the holder's own account: never the payee, memo or
+// category of a row, whatever else they resemble.
+inline constexpr std::array<std::string_view, 9> HOLDER_COLUMNS{
+    "account name",    "account number",    "sort code",
+    "balance",         "account",           "account balance",
+    "running balance", "available balance", "sort code and account number"};
 
 // The date forms a statement may use, tried in this order. Day and month may
 // have one or two digits; dates are always read day first.
@@ -118,16 +145,50 @@ struct ParsedRow {
   }
 };
 
+// What the reader did beyond reading a UTF-8, comma-separated file whose
+// first line is its header: the user checks these in the preview.
+struct ReadFacts {
+  TextEncoding encoding = TextEncoding::utf8;
+  char delimiter = ',';
+  std::int64_t lines_skipped = 0;      // lines above the header row
+  bool no_header = false;              // columns taken from their contents
+  bool blocks = false;                 // "Date:" / "Amount:" blocks, one per transaction
+  std::int64_t pending_rows = 0;       // rows dated "Pending", left out
+  std::int64_t balance_rows = 0;       // zero opening/closing balance lines, left out
+  bool columns_swapped = false;        // paid in / paid out read the other way round
+  bool card_charges_positive = false;  // a card statement's charges were plus: signs turned
+
+  auto operator<=>(const ReadFacts&) const = default;
+};
+
+// One line telling the user what ReadFacts says, or "" in the plain case.
+[[nodiscard]] std::string read_note(const ReadFacts& facts);
+
 struct ParsedStatement {
   std::vector<ParsedRow> rows = {};  // file order
   HeaderMapping mapping = {};
+  ReadFacts facts = {};
 };
+
+struct ReadOptions {
+  bool flip_signs = false;
+  // The account is a credit or store card: an amount column written the
+  // card issuer's way (charges plus) is turned when the rows' words show it.
+  bool is_card = false;
+};
+
+// Records searched for the header row, and read to infer the columns of a
+// file with none. Nothing beyond them is read before the rows themselves.
+inline constexpr std::size_t HEADER_SEARCH_RECORDS = 20;
 
 // Most data rows one statement may hold; a larger file is refused rather
 // than held in memory (a household statement is a few thousand rows).
 inline constexpr std::size_t MAX_STATEMENT_ROWS = 100'000;
 
 [[nodiscard]] HeaderMapping map_headers(std::span<const std::string> headers);
+// map_headers, then EXTRA_HEADER_ALIASES for the fields still missing;
+// HOLDER_COLUMNS are never mapped.
+[[nodiscard]] HeaderMapping map_statement_headers(std::span<const std::string> headers);
 
 // YYYY-MM-DD, or nothing when the text is not one of DATE_FORMATS naming a
 // real day.
@@ -137,9 +198,34 @@ inline constexpr std::size_t MAX_STATEMENT_ROWS = 100'000;
 // nothing, never an error.
 [[nodiscard]] std::optional<Pence> parse_amount(std::string_view text);
 
-// Parses a statement (UTF-8, a leading byte-order mark dropped). Throws
-// hb::ledger::Error when the CSV reader refuses the text or the statement
-// is larger than MAX_STATEMENT_ROWS.
+// parse_date, and beyond it the forms bank exports write: month names
+// ("02 Mar 2026", "12-Mar-2026", "10 Mar 26", "Mar 2, 2019") and a date
+// followed by a time of day and zone ("2026-03-01T09:12:40Z"): the date part.
+[[nodiscard]] std::optional<std::string> parse_statement_date(std::string_view text);
+
+// parse_amount, and beyond it: a space after the sign ("+ £1,100.00"), a
+// trailing CR (money in) or DR (money out), a leading apostrophe.
+[[nodiscard]] std::optional<Pence> parse_statement_amount(std::string_view text);
+
+// Parses a statement given as decoded text or as the file's raw bytes (see
+// decode_statement). The rules for a header on the first line come first;
+// only where they find no date and amount columns is the header looked for
+// further down, the delimiter changed, the columns inferred, or blocks read.
+// Throws hb::ledger::Error when the CSV reader refuses the text or the
+// statement is larger than MAX_STATEMENT_ROWS.
+[[nodiscard]] ParsedStatement read_rows(std::string_view text, const ReadOptions& options);
+
+// read_rows one row at a time, for statements too large to hold twice: each
+// row goes to `each` as soon as it is read, its pence signed as the columns
+// give them; `sign` (1 or -1), known only at the end, is the orientation the
+// rows' words showed times the user's flip, to be applied to every pence.
+struct StreamedStatement {
+  HeaderMapping mapping = {};
+  ReadFacts facts = {};
+  int sign = 1;
+};
+StreamedStatement read_rows_each(std::string_view text, const ReadOptions& options,
+                                 const std::function<void(ParsedRow&)>& each);
 [[nodiscard]] ParsedStatement read_rows(std::string_view text, bool flip_signs = false);
 
 // Steps of reading a statement, exposed for tests and for the planner.
@@ -171,8 +257,23 @@ inline constexpr std::array<std::string_view, 22> MONEY_OUT_HINTS{
 [[nodiscard]] std::optional<Pence> _signed_pence(const ParsedRow& row);
 [[nodiscard]] std::optional<Direction> _description_hint(std::string_view text);
 [[nodiscard]] std::optional<Direction> _row_direction_hint(const ParsedRow& row);
+// Votes on a file's sense, one row at a time.
+struct OrientationVotes {
+  int standard = 0;
+  int swapped = 0;
+  // -1 when at least two votes were cast and most say swapped; else 1.
+  [[nodiscard]] int answer() const;
+};
+void _vote_debit_credit(const ParsedRow& row, OrientationVotes& votes);
+void _vote_card(const ParsedRow& row, OrientationVotes& votes);
 // 1: debit and credit columns as their headers name them; -1: swapped.
 [[nodiscard]] int _detect_debit_credit_orientation(const std::vector<ParsedRow>& rows);
+// 1: a card statement's amounts signed for the account; -1: the issuer's way.
+[[nodiscard]] int _detect_card_orientation(const std::vector<ParsedRow>& rows);
+
+// The columns of a file with no header, from the cells of its first records;
+// empty when they do not read as transactions.
+[[nodiscard]] HeaderMapping _infer_columns(const std::vector<std::vector<std::string>>& records);
 
 }  // namespace import_detail
 }  // namespace hb::ledger

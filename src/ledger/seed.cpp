@@ -6,23 +6,20 @@
 namespace hb::ledger {
 
 const std::vector<StarterAccount> DEFAULT_ACCOUNTS = {
-    {"Current Account", "current", false, "Everyday"},
-    {"Cash in Hand", "cash", false, "Everyday"},
-    {"Savings Account", "savings", false, "Savings"},
-    {"Cash ISA", "invest", false, "Savings"},
-    {"Credit Card", "credit", true, "Credit & loans"},
-    {"Mortgage", "mortgage", true, "Credit & loans"},
+    {"Current Account", "current", false, "Everyday"}, {"Cash in Hand", "cash", false, "Everyday"},
+    {"Savings Account", "savings", false, "Savings"},  {"Cash ISA", "invest", false, "Savings"},
+    {"Credit Card", "credit", true, "Credit & loans"}, {"Mortgage", "mortgage", true, "Credit & loans"},
     {"Personal Loan", "loan", true, "Credit & loans"},
 };
 
 const std::vector<StarterCategory> DEFAULT_CATEGORIES = {
-    {"Salary", "income"},          {"Pension income", "income"},  {"Interest", "income"},
-    {"Other income", "income"},    {"Groceries", "expense"},      {"Utilities", "expense"},
-    {"Council tax", "expense"},    {"Rent / mortgage", "expense"}, {"Transport", "expense"},
-    {"Fuel", "expense"},           {"Insurance", "expense"},      {"Health", "expense"},
-    {"Household", "expense"},      {"Clothing", "expense"},       {"Eating out", "expense"},
-    {"Subscriptions", "expense"},  {"Holidays", "expense"},       {"Gifts & charity", "expense"},
-    {"Pets", "expense"},           {"Children", "expense"},       {"Bank charges", "expense"},
+    {"Salary", "income"},         {"Pension income", "income"},   {"Interest", "income"},
+    {"Other income", "income"},   {"Groceries", "expense"},       {"Utilities", "expense"},
+    {"Council tax", "expense"},   {"Rent / mortgage", "expense"}, {"Transport", "expense"},
+    {"Fuel", "expense"},          {"Insurance", "expense"},       {"Health", "expense"},
+    {"Household", "expense"},     {"Clothing", "expense"},        {"Eating out", "expense"},
+    {"Subscriptions", "expense"}, {"Holidays", "expense"},        {"Gifts & charity", "expense"},
+    {"Pets", "expense"},          {"Children", "expense"},        {"Bank charges", "expense"},
 };
 
 bool is_empty(Db& db) { return db.execAndGet("SELECT COUNT(*) FROM accounts").getInt64() == 0; }

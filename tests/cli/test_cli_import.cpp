@@ -55,11 +55,28 @@ TEST(CliImport, ParseCsvShowsTheStatementAsTheImporterReadsIt) {
   const auto flipped = run_cli({"parse-csv", "--flip", csv}).json();
   EXPECT_EQ(flipped["rows"][0]["pence"].as_int(), 1230);
 
-  // A file that is not UTF-8, or not there at all, is refused with the Import screen's message.
-  const std::string latin1 = l.file("latin1.csv", "Date,Description,Amount\n31/03/2026,Caf\xE9 \xA3,-1\n");
-  const auto bad = run_cli({"parse-csv", latin1});
-  EXPECT_EQ(bad.code, 1);
-  EXPECT_EQ(bad.err.rfind("Could not read " + latin1 + ": ", 0), 0u) << bad.err;
+  EXPECT_EQ(doc["encoding"].as_string(), "UTF-8");
+  EXPECT_EQ(doc["note"].as_string(), "");
+
+  // A file that is not UTF-8 is read as Windows-1252, and says so; one that
+  // is not there at all is refused with the Import screen's message.
+  const std::string latin1 =
+      l.file("latin1.csv", "Report\nDate;Description;Amount\nPending;x;-2\n31/03/2026;Caf\xE9 \xA3;-1\n");
+  const auto decoded = run_cli({"parse-csv", latin1});
+  ASSERT_EQ(decoded.code, 0) << decoded.err;
+  const auto facts = decoded.json();
+  EXPECT_EQ(facts["encoding"].as_string(), "Windows-1252");
+  EXPECT_EQ(facts["delimiter"].as_string(), "semicolon");
+  EXPECT_EQ(facts["lines_skipped"].as_int(), 1);
+  EXPECT_EQ(facts["header"].as_string(), "header row");
+  EXPECT_EQ(facts["pending_rows"].as_int(), 1);
+  EXPECT_EQ(facts["orientation"].as_string(), "as written");
+  EXPECT_EQ(
+      facts["note"].as_string(),
+      "Not UTF-8: read as Windows-1252 text. Semicolon-separated. Skipped 1 line(s) above the header row. "
+      "1 pending row(s) left out.");
+  EXPECT_EQ(facts["rows"][0]["memo"].as_string(), "Caf\xC3\xA9 \xC2\xA3");
+  EXPECT_EQ(facts["rows"][0]["n"].as_int(), 4);
   const auto missing = run_cli({"parse-csv", (l.dir / "none.csv").string()});
   EXPECT_EQ(missing.code, 1);
   EXPECT_EQ(missing.err.rfind("Could not read " + (l.dir / "none.csv").string() + ": ", 0), 0u);
@@ -167,4 +184,26 @@ TEST(CliImport, RulesCategoriseImportsAndCanBeListedAndDeleted) {
   EXPECT_TRUE(l.json({"delete-rule", std::to_string(rule["id"].as_int())})["deleted"].as_bool());
   EXPECT_FALSE(l.json({"delete-rule", "999"})["deleted"].as_bool());
   EXPECT_EQ(l.json({"rules"}).size(), 1u);
+}
+
+// A card statement written the issuer's way: the preview turns it, says so in
+// its note and in the JSON fields, and the import writes what it showed.
+TEST(CliImport, PreviewSaysWhatTheReaderDid) {
+  const Ledger l;
+  const std::string csv =
+      (std::filesystem::path(HB_TEST_DATA_DIR) / "statements" / "card_positive.csv").string();
+  const auto preview = l.json({"preview", "Credit Card", csv});
+  EXPECT_EQ(preview["orientation"].as_string(), "card charges turned to money out");
+  EXPECT_EQ(
+      preview["note"].as_string(),
+      "Card statement with charges as plus amounts: signs turned, as its payment and refund rows show.");
+  EXPECT_EQ(preview["samples"][0]["amount"].as_string(), "-£45.00");
+  const auto table = l.run({"preview", "Credit Card", csv});
+  EXPECT_NE(table.out.find("Card statement with charges as plus amounts"), std::string::npos) << table.out;
+
+  const std::string blocks = (std::filesystem::path(HB_TEST_DATA_DIR) / "statements" / "blocks.txt").string();
+  const auto imported = l.json({"import", "Current Account", blocks});
+  EXPECT_EQ(imported["inserted"].as_int(), 3);
+  EXPECT_EQ(imported["header"].as_string(), "blocks");
+  EXPECT_EQ(imported["pending_rows"].as_int(), 1);
 }

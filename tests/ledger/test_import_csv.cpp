@@ -330,12 +330,12 @@ TEST(ImportCsv, ReadsAStatementFile) {
                                                   "\xEF\xBB\xBF"
                                                   "Date,Amount\r\n1/3/2026,5\r\n")),
             "Date,Amount\r\n1/3/2026,5\r\n");
-  EXPECT_EQ(error_of([&] {
-              (void)hb::ledger::read_statement_file(write("latin1.csv",
-                                                          "Date,Amount\n1/3/2026,\xA3"
-                                                          "5\n"));
-            }),
-            "line 2 is not UTF-8 text — save the file as UTF-8");
+  // Bytes that are not UTF-8 come back as written: the reader decodes them.
+  EXPECT_EQ(hb::ledger::read_statement_file(write("latin1.csv",
+                                                  "Date,Amount\n1/3/2026,\xA3"
+                                                  "5\n")),
+            "Date,Amount\n1/3/2026,\xA3"
+            "5\n");
   EXPECT_EQ(error_of([&] { (void)hb::ledger::read_statement_file(dir / "missing.csv"); }),
             "No such file or directory");
   EXPECT_EQ(error_of([&] { (void)hb::ledger::read_statement_file(dir.path()); }),

@@ -302,13 +302,15 @@ TEST(ImportParse, ReadsUnusualShapesWithoutGuessing) {
   EXPECT_EQ(memo_only.rows[0].date, std::nullopt);
   EXPECT_EQ(memo_only.rows[0].pence, std::nullopt);
 
-  // A title line above the header is read as the header; the real header
-  // becomes a data row that cannot be read.
+  // A title line above the header: the header is found below it.
   const auto titled = read_rows("Account statement for 12345678\nDate,Amount\n01/03/2026,5.00\n");
-  EXPECT_TRUE(titled.mapping.empty());
-  EXPECT_EQ(titled.rows.size(), 2u);
+  EXPECT_EQ(titled.mapping, (HeaderMapping{{Field::date, 0}, {Field::amount, 1}}));
+  ASSERT_EQ(titled.rows.size(), 1u);
+  EXPECT_EQ(titled.rows[0].n, 3);
+  EXPECT_EQ(titled.facts.lines_skipped, 1);
 
-  EXPECT_TRUE(read_rows("Date;Amount\n01/03/2026;5.00\n").mapping.empty());
+  EXPECT_EQ(read_rows("Date;Amount\n01/03/2026;5.00\n").mapping,
+            (HeaderMapping{{Field::date, 0}, {Field::amount, 1}}));
 }
 
 TEST(ImportParse, RefusesOversizedAndMalformedStatements) {
