@@ -182,9 +182,6 @@ TEST_F(ImportScreen, RecentImportsListNewestFirstWithTheirNamesAndRollbackTime) 
 
 TEST_F(ImportScreen, TheFormRefusesInOrderAndWritesNothing) {
   const std::string good = write_file("good.csv", STATEMENT);
-  const std::string windows = write_file("windows.csv",
-                                         "Date,Description,Amount\n01/03/2026,Caf\xE9,\xA3"
-                                         "5\n");
   const std::string headless = write_file("headless.csv", "When,What,How much\n01/03/2026,x,5\n");
   const std::string missing = (files / "missing.csv").string();
   const struct {
@@ -197,8 +194,6 @@ TEST_F(ImportScreen, TheFormRefusesInOrderAndWritesNothing) {
       {form("current account", good), false, "No account called 'current account' — reload the screen."},
       {form("Current Account", "   "), false, "Choose a CSV file to import."},
       {form("Current Account", missing), false, "Could not read " + missing + ": No such file or directory"},
-      {form("Current Account", windows), false,
-       "Could not read " + windows + ": line 2 is not UTF-8 text — save the file as UTF-8"},
       {form("Current Account", files.path().string()), true,
        "Could not read " + files.path().string() + ": it is a folder, not a file"},
       {form("Current Account", headless), false,
@@ -213,6 +208,20 @@ TEST_F(ImportScreen, TheFormRefusesInOrderAndWritesNothing) {
   }
   EXPECT_EQ(count_rows(), 0);
   EXPECT_EQ(l.count("imports"), 0);
+}
+
+TEST_F(ImportScreen, AWindowsEncodedFileIsReadAndThePreviewSaysSo) {
+  const std::string windows = write_file("windows.csv",
+                                         "Date,Description,Amount\n01/03/2026,Caf\xE9,\xA3"
+                                         "5\n");
+  const auto answer = submit_import_form(form("Current Account", windows), *l);
+  ASSERT_EQ(answer.kind(), "preview") << (answer.is_error() ? answer.message() : "");
+  const auto& preview = std::get<ledger::Preview>(answer.payload);
+  ASSERT_EQ(preview.samples.size(), 1u);
+  EXPECT_EQ(preview.samples[0].memo, "Caf\xC3\xA9");
+  EXPECT_EQ(preview.samples[0].amount, "£5.00");
+  const auto note = gui::get(import_pane(*l, {.preview = &preview}), IMP_READ_NOTE).text;
+  EXPECT_NE(note.find("1252"), std::string::npos) << note;
 }
 
 TEST_F(ImportScreen, TheFileIsReadAsUtf8WithItsByteOrderMarkDroppedAndPathTrimmed) {

@@ -89,6 +89,10 @@ void add_preview(gui::Layout& layout, const ledger::Preview& preview) {
   layout.push_back({note_line(count(preview.inserted) + " new row(s), " + count(preview.duplicate) +
                                   " already here, " + count(preview.categorised) + " categorised.",
                               gui::sans(10), P.dark)});
+  // What the reader did beyond the plain case: lines skipped, encoding, inferred columns, rows left out.
+  if (!preview.note.empty()) {
+    layout.push_back({gui::Text(preview.note, {.key = IMP_READ_NOTE, .font = gui::sans(9), .colour = P.dark})});
+  }
   layout.push_back({gui::Text(
       "Preview mode — nothing written yet. Tick the duplicates you want to keep, then press Import now.",
       {.key = IMP_PREVIEW_MODE, .font = gui::sans(9, gui::FontStyle::Italic), .colour = P.muted})});

@@ -22,6 +22,7 @@ inline constexpr const char* IMP_ACCOUNT = "-IMP-ACCOUNT-";
 inline constexpr const char* IMP_FILE = "-IMP-FILE-";
 inline constexpr const char* IMP_NOTE = "-IMP-NOTE-";
 inline constexpr const char* IMP_PREVIEW_MODE = "-IMP-PREVIEW-MODE-";
+inline constexpr const char* IMP_READ_NOTE = "-IMP-READ-NOTE-";
 inline constexpr const char* IMP_PREVIEW_TABLE = "-IMP-PREVIEW-TABLE-";
 inline constexpr const char* IMP_TABLE = "-IMP-TABLE-";
 // The tick box of duplicate i of the preview: "-IMP-DUP-{i}-".
