@@ -13,7 +13,8 @@ struct OpenLedger {
   std::filesystem::path path;
 };
 
-// Throws Error "ledger failed its integrity check: ..." on a damaged file.
+// Throws Error "{path} failed its integrity check (...); restore a snapshot ..." on a
+// damaged file, and names the file and what to do for every failure to open it.
 [[nodiscard]] OpenLedger open_ledger(const std::optional<std::filesystem::path>& path = std::nullopt);
 
 }  // namespace hb::ledger
