@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-asan bench fuzz clean format
+.PHONY: all deps configure build run test test-asan test-crash bench fuzz clean format
 
 all: build
 
@@ -25,11 +25,17 @@ test: build
 	@QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory test-asan
 
-# The ledger core's tests again under address and undefined-behaviour sanitizers.
+# The ledger core's and the command-line tool's tests again under address and
+# undefined-behaviour sanitizers (the crash test runs in the plain build only).
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHB_BUILD_GUI=OFF -DHB_SANITIZE=ON > /dev/null
-	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target tests_ledger
-	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -R '^ledger_'
+	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target tests_ledger tests_cli hearthbook-cli
+	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -R '^(ledger|cli)_' -E '^cli_test_crash$$'
+
+# The long crash test: hundreds of kills per operation (the short one is in `make test`).
+CRASH_KILLS ?= 300
+test-crash: build
+	@HB_CRASH_KILLS=$(CRASH_KILLS) ./$(BUILD)/cli_test_crash
 
 # The benchmark suite: each case of the ledger core against its floor on
 # generated ledgers of 10k, 100k and 1M transactions (made once, cached in

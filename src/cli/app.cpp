@@ -3,6 +3,7 @@
 #include <charconv>
 #include <exception>
 
+#include "cli/table.h"
 #include "ledger/accounts.h"
 #include "ledger/backup.h"
 #include "ledger/categories.h"
@@ -30,6 +31,12 @@ fs::path Context::backups_folder() { return ledger::backup_dir(ledger_path().par
 
 ledger::Db& Context::db() {
   if (!db_) {
+    // A mistyped --ledger must not quietly become a new, empty ledger.
+    std::error_code ec;
+    if (inv.ledger && !inv.flag("create") && !fs::exists(ledger_path(), ec)) {
+      throw ledger::Error("no ledger at " + ledger_path().string() +
+                          "; check the path, or add --create to make a new ledger there");
+    }
     auto opened = ledger::open_ledger(ledger_path(), open_check);
     db_ = std::move(opened.db);
   }
@@ -69,14 +76,15 @@ const Command* find(const std::string& name) {
 }
 
 // The undo point the desktop program would have taken before this change.
-// Like there, a failure to take it does not stop the change.
+// Like there, a failure to take it does not stop the change, but it is said.
 void pre_action(Context& ctx) {
+  std::optional<std::string> failure;
   try {
-    const fs::path folder = ctx.backups_folder();
-    (void)ledger::pre_action_snapshot(ctx.db(), folder);
-    (void)ledger::prune(folder, ledger::BACKUP_KEEP);
-  } catch (const std::exception&) {
+    failure = ledger::try_pre_action_snapshot(ctx.db(), ctx.backups_folder());
+  } catch (const std::exception& e) {
+    failure = e.what();  // the backups folder itself could not be made
   }
+  if (failure) ctx.err << "hearthbook-cli: warning: " << ledger::snapshot_failure_note(*failure) << "\n";
 }
 
 }  // namespace
@@ -130,7 +138,13 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     // read; it is printed unchanged. Other failures (a database that cannot
     // be opened, a file that cannot be written) are reported the same way.
     out.flush();
-    err << e.what() << "\n";
+    fs::path file;
+    try {
+      file = ctx.ledger_path();
+    } catch (...) {
+      // The message stands without the path.
+    }
+    err << terminal_text(ledger::user_message(e, file)) << "\n";
     return 1;
   }
 }

@@ -10,6 +10,7 @@ namespace {
 const std::vector<OptionSpec>& global_options() {
   static const std::vector<OptionSpec> options = {
       {"ledger", "PATH", false, "the ledger file (default: the desktop program's own ledger)"},
+      {"create", "", false, "with --ledger: make a new, empty ledger when none exists at PATH"},
       {"json", "", false, "print JSON instead of a table"},
       {"csv", "", false, "print a report as CSV text"},
       {"help", "", false, "show this help"},

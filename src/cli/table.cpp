@@ -13,6 +13,27 @@ std::size_t display_width(std::string_view text) {
   return n;
 }
 
+std::string terminal_text(std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto ch = static_cast<unsigned char>(text[i]);
+    // C1 controls arrive in UTF-8 as 0xC2 0x80..0x9F; some terminals obey them too.
+    const bool c1 =
+        ch == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
+    if (ch >= 0x20 && ch != 0x7F && !c1) {
+      out.push_back(static_cast<char>(ch));
+      continue;
+    }
+    const unsigned code = c1 ? static_cast<unsigned char>(text[++i]) : ch;
+    out += code >= 0x80 ? "\\u00" : "\\x";
+    out.push_back(hex[code >> 4]);
+    out.push_back(hex[code & 0xF]);
+  }
+  return out;
+}
+
 namespace {
 
 std::string one_line(std::string_view text) {
@@ -20,7 +41,7 @@ std::string one_line(std::string_view text) {
   for (char& ch : out) {
     if (ch == '\n' || ch == '\r' || ch == '\t') ch = ' ';
   }
-  return out;
+  return terminal_text(out);
 }
 
 void pad(std::ostream& out, std::size_t n) {

@@ -19,8 +19,13 @@ using TableRow = std::vector<std::string>;
 // Number of characters of UTF-8 text (code points; invalid bytes count one each).
 [[nodiscard]] std::size_t display_width(std::string_view text);
 
-// Cells are made single-line (line breaks and tabs shown as blanks) so a memo
-// can never break the layout. A row shorter than the headings is padded.
+// Text for the terminal: every control character (an escape sequence in a
+// memo, say) shown as \xNN or \u00NN, never sent raw.
+[[nodiscard]] std::string terminal_text(std::string_view text);
+
+// Cells are made single-line (line breaks and tabs shown as blanks) and
+// terminal-safe, so a memo can never break the layout or drive the terminal. A row shorter than the headings
+// is padded.
 void print_table(std::ostream& out, const std::vector<Column>& columns, const std::vector<TableRow>& rows);
 
 // "yes"/"no" for flags in tables.

@@ -87,7 +87,7 @@ bool is_known_kind(std::string_view kind) {
 }
 
 Pence held_pence(Pence balance_pence, bool is_liability) {
-  return is_liability ? -balance_pence : balance_pence;
+  return is_liability ? neg_pence(balance_pence) : balance_pence;
 }
 
 std::vector<Account> list_accounts(Db& db, const Listing& listing) {
@@ -101,12 +101,15 @@ std::vector<Account> list_accounts(Db& db, const Listing& listing) {
 
 std::map<std::int64_t, Pence> balance_map(Db& db, const Listing& listing) {
   SQLite::Statement st(
-      db, std::string("SELECT a.id AS id, a.opening_balance_pence + COALESCE(SUM(t.amount_pence), 0) "
-                      "AS balance FROM accounts a LEFT JOIN transactions t "
-                      "ON t.account_id = a.id AND t.status = 'normal' ") +
-              (listing.include_archived ? "" : "WHERE a.archived = 0 ") + "GROUP BY a.id");
+      db,
+      std::string("SELECT a.id AS id, a.opening_balance_pence AS opening, COALESCE(SUM(t.amount_pence), 0) "
+                  "AS movement FROM accounts a LEFT JOIN transactions t "
+                  "ON t.account_id = a.id AND t.status = 'normal' ") +
+          (listing.include_archived ? "" : "WHERE a.archived = 0 ") + "GROUP BY a.id");
   std::map<std::int64_t, Pence> out;
-  while (st.executeStep()) out[st.getColumn("id").getInt64()] = st.getColumn("balance").getInt64();
+  while (st.executeStep())
+    out[st.getColumn("id").getInt64()] =
+        add_pence(st.getColumn("opening").getInt64(), st.getColumn("movement").getInt64());
   return out;
 }
 
@@ -127,10 +130,11 @@ std::vector<HomeRow> home_rows(Db& db, const Listing& listing) {
 Totals totals_of(const std::vector<HomeRow>& rows) {
   Totals t;
   for (const auto& row : rows) {
-    (row.is_liability ? t.owed : t.assets) += row.balance_pence;
+    Pence& total = row.is_liability ? t.owed : t.assets;
+    total = add_pence(total, row.balance_pence);
   }
-  t.liabilities = -t.owed;
-  t.net = t.assets - t.owed;
+  t.liabilities = neg_pence(t.owed);
+  t.net = sub_pence(t.assets, t.owed);
   return t;
 }
 

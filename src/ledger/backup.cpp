@@ -3,6 +3,7 @@
 #include <SQLiteCpp/Exception.h>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 
 #include "ledger/clock.h"
 #include "ledger/error.h"
+#include "ledger/paths.h"
 
 namespace hb::ledger {
 namespace fs = std::filesystem;
@@ -25,6 +27,9 @@ namespace {
 
 constexpr std::string_view PRODUCT_PREFIX = "hearthbook-";
 constexpr std::string_view SUFFIX = ".db";
+// Hidden names that never match a snapshot's.
+constexpr std::string_view SNAPSHOT_TEMP_PREFIX = ".hearthbook-snapshot-";
+constexpr std::string_view RESTORE_TEMP_INFIX = ".restore-";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_label_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-'; }
@@ -58,9 +63,21 @@ class Fd {
   int fd_;
 };
 
+// Bytes left before an injected write failure (tests only); negative: none.
+long long write_budget = -1;
+
 void write_all(int fd, const char* data, std::size_t size, const fs::path& path) {
   while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
+    std::size_t chunk = size;
+    if (write_budget >= 0) {
+      if (write_budget == 0) {
+        errno = ENOSPC;
+        throw_errno("cannot write", path);
+      }
+      chunk = std::min<std::size_t>(chunk, static_cast<std::size_t>(write_budget));
+      write_budget -= static_cast<long long>(chunk);
+    }
+    const ssize_t n = ::write(fd, data, chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw_errno("cannot write", path);
@@ -79,16 +96,91 @@ void sync_folder(const fs::path& folder) {
   ::close(fd);
 }
 
+// A temporary file made by this process, owner-only, held under an exclusive
+// lock for as long as this object lives, so that a later clean-up can tell a
+// copy still being written from one left by a killed process. Removed with
+// the object unless kept.
+class TempFile {
+ public:
+  TempFile(const fs::path& folder, const std::string& prefix) {
+    std::string pattern = (folder / (prefix + "XXXXXX")).string();
+    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    path_ = pattern;
+    if (fd_ < 0) throw_errno("cannot create temporary file", path_);
+    ::flock(fd_, LOCK_EX);
+  }
+  ~TempFile() {
+    if (!kept_) {
+      std::error_code ignored;
+      fs::remove(path_, ignored);
+      fs::remove(fs::path(path_.string() + "-journal"), ignored);
+    }
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  int fd() const { return fd_; }
+  const fs::path& path() const { return path_; }
+  void keep() { kept_ = true; }
+
+ private:
+  int fd_ = -1;
+  fs::path path_;
+  bool kept_ = false;
+};
+
+// True while another process (or this one) holds the file's lock.
+bool locked_elsewhere(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return busy;
+}
+
+// Removes the files in `folder` whose names start with `prefix` (and their
+// journals) unless their writer is still at work.
+void remove_stale_temps(const fs::path& folder, std::string_view prefix) {
+  std::error_code ec;
+  for (const auto& item : fs::directory_iterator(folder, ec)) {
+    const std::string name = item.path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    std::string main = name;
+    if (main.ends_with("-journal")) main.resize(main.size() - 8);
+    if (locked_elsewhere(folder / main)) continue;
+    std::error_code ignored;
+    fs::remove(item.path(), ignored);
+  }
+}
+
+// The newest snapshot is the one written last. Its modification time is set
+// from the program's clock in UTC, which never steps back when the local
+// clock does, and is kept past the newest already in the folder, so the order
+// only ever moves forward.
+std::int64_t order_key(const struct stat& st) {
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+std::int64_t next_order_key(const fs::path& folder) {
+  const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(clock::now().time_since_epoch());
+  std::int64_t key = now.count();
+  for (const auto& entry : list_backups(folder)) key = std::max(key, entry.order + 1);
+  return key;
+}
+
+void set_order_key(int fd, std::int64_t key, const fs::path& path) {
+  const struct timespec times[2] = {{key / 1'000'000'000, key % 1'000'000'000},
+                                    {key / 1'000'000'000, key % 1'000'000'000}};
+  if (::futimens(fd, times) != 0) throw_errno("cannot set the snapshot's time", path);
+}
+
 // Copies `from` byte for byte into a new temporary file in `folder`, on disk
-// before it returns. Returns the temporary file's path.
-fs::path copy_to_temp(const fs::path& from, const fs::path& folder, const std::string& base, mode_t mode) {
+// before it returns.
+void copy_into(const fs::path& from, TempFile& out) {
   Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) throw_errno("cannot read backup", from);
-  std::string pattern = (folder / (base + ".restore-XXXXXX")).string();
-  Fd out(::mkstemp(pattern.data()));
-  const fs::path temp = pattern;
-  if (out.get() < 0) throw_errno("cannot create temporary file", temp);
-  try {
+  const fs::path& temp = out.path();
+  {
     char buffer[1 << 16];
     for (;;) {
       const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
@@ -97,18 +189,10 @@ fs::path copy_to_temp(const fs::path& from, const fs::path& folder, const std::s
         throw_errno("cannot read backup", from);
       }
       if (n == 0) break;
-      write_all(out.get(), buffer, static_cast<std::size_t>(n), temp);
+      write_all(out.fd(), buffer, static_cast<std::size_t>(n), temp);
     }
-    if (::fchmod(out.get(), mode) != 0) throw_errno("cannot set permissions", temp);
-    if (::fsync(out.get()) != 0) throw_errno("cannot flush", temp);
-    if (out.close() != 0) throw_errno("cannot close", temp);
-  } catch (...) {
-    out.close();
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    throw;
+    if (::fsync(out.fd()) != 0) throw_errno("cannot flush", temp);
   }
-  return temp;
 }
 
 // "file:" URI for a read-only open; every byte outside the unreserved set is
@@ -221,7 +305,7 @@ std::string _stamp() {
 
 fs::path backup_dir(const fs::path& data_folder) {
   const fs::path dir = data_folder / "backups";
-  fs::create_directories(dir);
+  paths::create_private_dirs(dir);
   return dir;
 }
 
@@ -233,33 +317,62 @@ fs::path snapshot(Db& db, const fs::path& folder, const std::string& label,
     throw std::invalid_argument("snapshot label must be letters and hyphens: " + label);
   if (stamp && !valid_stamp(*stamp))
     throw std::invalid_argument("snapshot stamp must be YYYYMMDD-HHMMSS: " + *stamp);
-  fs::create_directories(folder);
+  paths::create_private_dirs(folder);
   const std::string stem = std::string(PRODUCT_PREFIX) + (stamp ? *stamp : detail::_stamp()) + "-" + label;
 
-  // Claim the name exclusively so that a snapshot can never land on another.
+  // Written and verified under a name no listing sees; only a sound copy is
+  // ever given a snapshot's name, so a killed or failed snapshot can never
+  // become the undo point.
+  TempFile temp(folder, std::string(SNAPSHOT_TEMP_PREFIX));
+  stop_point("snapshot-copy");
+  backup_into(db, temp.path());
+  if (!detail::_verify(temp.path())) {
+    throw Error("snapshot failed its integrity check: " + (folder / (stem + ".db")).string());
+  }
+  set_order_key(temp.fd(), next_order_key(folder), temp.path());
+  if (::fsync(temp.fd()) != 0) throw_errno("cannot flush", temp.path());
+  stop_point("snapshot-verified");
+
+  // A hard link claims the name exclusively, so a snapshot never lands on another.
   fs::path path;
   for (;;) {
     path = detail::_unique_path(folder, stem);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      ::close(fd);
-      break;
-    }
-    if (errno != EEXIST) throw_errno("cannot create snapshot", path);
+    if (::link(temp.path().c_str(), path.c_str()) == 0) break;
+    if (errno == EEXIST) continue;
+    if (errno != EPERM && errno != ENOTSUP && errno != EXDEV) throw_errno("cannot name snapshot", path);
+    // A file system without hard links: rename onto a name that was free a moment ago.
+    if (::rename(temp.path().c_str(), path.c_str()) != 0) throw_errno("cannot name snapshot", path);
+    temp.keep();
+    break;
   }
-  try {
-    backup_into(db, path);
-  } catch (...) {
-    // A half-written copy must not become the undo point.
-    std::error_code ignored;
-    fs::remove(path, ignored);
-    throw;
-  }
-  if (!detail::_verify(path)) throw Error("snapshot failed its integrity check: " + path.string());
+  stop_point("snapshot-named");
+  // The temporary name goes with `temp`; the folder is synced so the new name is durable.
+  ::unlink(temp.path().c_str());
+  temp.keep();
+  sync_folder(folder);
   return path;
 }
 
 fs::path pre_action_snapshot(Db& db, const fs::path& folder) { return snapshot(db, folder, "pre-action"); }
+
+std::optional<std::string> try_pre_action_snapshot(Db& db, const fs::path& folder) {
+  std::optional<std::string> failure;
+  try {
+    (void)pre_action_snapshot(db, folder);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  try {
+    (void)prune(folder, BACKUP_KEEP);
+  } catch (...) {
+    // Pruning again after the next change is just as good.
+  }
+  return failure;
+}
+
+std::string snapshot_failure_note(const std::string& reason) {
+  return "No snapshot could be taken before this change: " + reason + "; Undo will go back further";
+}
 
 std::optional<fs::path> auto_backup(Db& db, const fs::path& folder, bool force) {
   if (!force && has_backup_today(folder)) return std::nullopt;
@@ -270,28 +383,32 @@ std::vector<BackupEntry> list_backups(const fs::path& folder) {
   std::vector<BackupEntry> entries;
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return entries;
+  detail::_clean_leftovers(folder);
   for (const auto& item : fs::directory_iterator(folder, ec)) {
     const std::string name = item.path().filename().string();
     const auto parsed = detail::_parse_name(name);
     if (!parsed) continue;
-    std::error_code size_ec;
-    if (!item.is_regular_file(size_ec)) continue;
-    const auto size = item.file_size(size_ec);
+    struct stat st {};
+    if (::stat(item.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     entries.push_back({item.path(), name, parsed->stamp, parsed->label, parsed->seq,
-                       detail::_parse_stamp(parsed->stamp), size_ec ? 0 : size});
+                       detail::_parse_stamp(parsed->stamp), static_cast<std::uintmax_t>(st.st_size),
+                       order_key(st)});
   }
-  // Newest stamp first, highest sequence first within a stamp; the name only
-  // breaks ties between labels so that the order is always the same.
+  // Written last first; the name only breaks ties (a file system with coarse
+  // times, files copied in by hand) so that the order is always the same.
   std::sort(entries.begin(), entries.end(), [](const BackupEntry& a, const BackupEntry& b) {
-    return std::tie(a.stamp, a.seq, a.name) > std::tie(b.stamp, b.seq, b.name);
+    return std::tie(a.order, a.stamp, a.seq, a.name) > std::tie(b.order, b.stamp, b.seq, b.name);
   });
   return entries;
 }
 
 std::optional<fs::path> newest_snapshot(const fs::path& folder) {
-  const auto entries = list_backups(folder);
-  if (entries.empty()) return std::nullopt;
-  return entries.front().path;
+  // A "pre-restore" snapshot is what a restore replaced: going back to it
+  // would redo, not undo, so the undo point is the newest one before it.
+  for (const auto& entry : list_backups(folder)) {
+    if (entry.label != PRE_RESTORE_LABEL) return entry.path;
+  }
+  return std::nullopt;
 }
 
 bool has_backup_today(const fs::path& folder) {
@@ -318,31 +435,114 @@ fs::path restore(const fs::path& backup_path, const fs::path& live_path) {
   if (!detail::_verify(backup_path)) {
     throw Error("refusing to restore a backup that failed its integrity check: " + backup_path.string());
   }
-  const fs::path folder = live_path.has_parent_path() ? live_path.parent_path() : fs::path(".");
-  fs::create_directories(folder);
+  {
+    Db candidate(file_uri(backup_path), SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+    switch (ledger_kind(candidate)) {
+      case LedgerKind::ledger:
+        break;
+      case LedgerKind::newer:
+        throw Error("refusing to restore a backup written by a newer version of Hearthbook: " +
+                    backup_path.string());
+      case LedgerKind::empty:
+      case LedgerKind::foreign:
+        throw Error("refusing to restore a file that is not a Hearthbook ledger: " + backup_path.string());
+    }
+  }
+  // Through a symbolic link, the file it points to is the ledger.
+  const fs::path target = detail::_link_target(live_path);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  paths::create_private_dirs(folder);
 
-  // The restored ledger keeps the live file's permissions.
-  mode_t mode = 0600;
-  struct stat live_stat {};
-  if (::stat(live_path.c_str(), &live_stat) == 0) mode = live_stat.st_mode & 07777;
+  if (fs::exists(target, ec)) {
+    // Opening the old ledger rolls back a journal left by a change killed
+    // mid-commit, so that journal can never meet the restored file. A sound
+    // old ledger is kept as a "pre-restore" snapshot first: a mistaken
+    // restore can itself be put right. A damaged one cannot be snapshot, and
+    // replacing it is what the restore is for.
+    std::unique_ptr<Db> old;
+    try {
+      old = std::make_unique<Db>(target, SQLite::OPEN_READWRITE);
+      if (integrity_check(*old) != "ok" || ledger_kind(*old) != LedgerKind::ledger) old.reset();
+    } catch (const std::exception&) {
+      old.reset();
+    }
+    if (old) {
+      try {
+        (void)snapshot(*old, backup_dir(live_path.parent_path()), std::string(PRE_RESTORE_LABEL));
+      } catch (const std::exception& e) {
+        throw Error(std::string("no snapshot of the ledger could be taken before the restore, so nothing was "
+                                "changed: ") +
+                    e.what());
+      }
+    }
+  }
+  stop_point("restore-checked");
 
   // Written beside the live file and renamed over it, so the live ledger is
   // at every instant either the old file or the complete new one.
-  const fs::path temp = copy_to_temp(backup_path, folder, live_path.filename().string(), mode);
-  if (::rename(temp.c_str(), live_path.c_str()) != 0) {
-    const int saved = errno;
-    fs::remove(temp, ec);
-    errno = saved;
-    throw_errno("cannot replace the ledger", live_path);
+  TempFile temp(folder, target.filename().string() + std::string(RESTORE_TEMP_INFIX));
+  copy_into(backup_path, temp);
+  stop_point("restore-copied");
+
+  // No journal or write-ahead log of the old ledger may outlive it.
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    fs::remove(fs::path(target.string() + suffix), ec);
   }
   sync_folder(folder);
+  stop_point("restore-side-files-removed");
 
-  // A stale journal or write-ahead log of the old ledger must never be
-  // replayed into the restored one.
-  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-    fs::remove(fs::path(live_path.string() + suffix), ec);
-  }
+  if (::rename(temp.path().c_str(), target.c_str()) != 0) throw_errno("cannot replace the ledger", target);
+  temp.keep();
+  stop_point("restore-renamed");
+  sync_folder(folder);
   return live_path;
 }
+
+void remove_stale_restore_copies(const fs::path& live_path) {
+  const fs::path target = detail::_link_target(live_path);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  remove_stale_temps(folder, target.filename().string() + std::string(RESTORE_TEMP_INFIX));
+}
+
+namespace detail {
+
+fs::path _link_target(const fs::path& path) {
+  fs::path current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(current, ec)) return current;
+    const fs::path next = fs::read_symlink(current, ec);
+    if (ec) return current;
+    current = next.is_absolute() ? next : current.parent_path() / next;
+  }
+  throw Error("too many symbolic links: " + path.string());
+}
+
+void _clean_leftovers(const fs::path& folder) {
+  remove_stale_temps(folder, SNAPSHOT_TEMP_PREFIX);
+  // Snapshot-named files left half-written by older versions: empty, or with
+  // the journal of a copy that never finished beside them.
+  std::error_code ec;
+  for (const auto& item : fs::directory_iterator(folder, ec)) {
+    const std::string name = item.path().filename().string();
+    std::error_code item_ec;
+    if (name.ends_with("-journal")) {
+      const std::string main = name.substr(0, name.size() - 8);
+      if (_parse_name(main)) {
+        fs::remove(folder / main, item_ec);
+        fs::remove(item.path(), item_ec);
+      }
+    } else if (_parse_name(name) && item.is_regular_file(item_ec) && item.file_size(item_ec) == 0 &&
+               !item_ec) {
+      fs::remove(item.path(), item_ec);
+    }
+  }
+}
+
+void _set_write_budget(std::optional<std::size_t> bytes) {
+  write_budget = bytes ? static_cast<long long>(*bytes) : -1;
+}
+
+}  // namespace detail
 
 }  // namespace hb::ledger

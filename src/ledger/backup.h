@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ledger/dates.h"
@@ -16,6 +17,9 @@ namespace hb::ledger {
 
 // Snapshots left after every prune.
 inline constexpr int BACKUP_KEEP = 30;
+
+// The label of the snapshot a restore takes of the ledger it replaces.
+inline constexpr std::string_view PRE_RESTORE_LABEL = "pre-restore";
 
 // A local date and time read from a snapshot's name.
 struct LocalDateTime {
@@ -34,28 +38,41 @@ struct BackupEntry {
   int seq = 0;                        // 0 when the name carries no sequence
   std::optional<LocalDateTime> when;  // absent when the stamp is no real time
   std::uintmax_t size = 0;
+  // When it was written, in nanoseconds of the program's clock (UTC), kept
+  // increasing from one snapshot to the next; the listing's order.
+  std::int64_t order = 0;
 };
 
-// The "backups" folder inside the data folder, created with its parents.
+// The "backups" folder inside the data folder, created (owner-only) with its parents.
 std::filesystem::path backup_dir(const std::filesystem::path& data_folder);
 
-// Copies the live database into a new, verified snapshot and returns its path.
-// Throws the underlying error when the copy cannot be made, and Error
-// "snapshot failed its integrity check: ..." when the copy is unsound.
+// Copies the live database into a new, verified, owner-only snapshot and
+// returns its path. The copy is written under a temporary name and takes its
+// snapshot name only once verified. Throws the underlying error when the copy
+// cannot be made, and Error "snapshot failed its integrity check: ..." when
+// the copy is unsound; either way nothing is left that lists as a snapshot.
 std::filesystem::path snapshot(Db& db, const std::filesystem::path& folder, const std::string& label = "auto",
                                const std::optional<std::string>& stamp = std::nullopt);
 
 std::filesystem::path pre_action_snapshot(Db& db, const std::filesystem::path& folder);
+
+// The snapshot before a change, then the folder pruned. A failure never stops
+// the change; its reason is returned so that the user can be told.
+[[nodiscard]] std::optional<std::string> try_pre_action_snapshot(Db& db, const std::filesystem::path& folder);
+// "No snapshot could be taken before this change: {reason}; Undo will go back further"
+[[nodiscard]] std::string snapshot_failure_note(const std::string& reason);
 
 // An "auto" snapshot; unless forced, nothing is taken (and nullopt returned)
 // when any snapshot already exists for today.
 std::optional<std::filesystem::path> auto_backup(Db& db, const std::filesystem::path& folder,
                                                  bool force = false);
 
-// Recognised snapshots, newest first; empty when the folder does not exist.
+// Recognised snapshots, the one written last first; empty when the folder
+// does not exist. Leftovers of snapshots that never finished are removed first.
 [[nodiscard]] std::vector<BackupEntry> list_backups(const std::filesystem::path& folder);
 
-// The undo point.
+// The undo point: the newest snapshot that is not a "pre-restore" one, so that
+// pressing Undo twice restores the same state twice and never redoes.
 [[nodiscard]] std::optional<std::filesystem::path> newest_snapshot(const std::filesystem::path& folder);
 
 [[nodiscard]] bool has_backup_today(const std::filesystem::path& folder);
@@ -64,12 +81,20 @@ std::optional<std::filesystem::path> auto_backup(Db& db, const std::filesystem::
 // were deleted. Files that cannot be deleted are skipped.
 int prune(const std::filesystem::path& folder, int keep = BACKUP_KEEP);
 
-// Replaces the live ledger file with a verified snapshot. Every connection to
-// the live file must be closed first. Throws Error "no such backup: ..." or
-// "refusing to restore a backup that failed its integrity check: ..." and then
-// leaves the live file untouched.
+// Replaces the live ledger file (through a symbolic link, the file it points
+// to) with a verified snapshot of a Hearthbook ledger, after taking a
+// "pre-restore" snapshot of the sound ledger it replaces into the backups
+// folder beside `live_path`. Every connection to the live file must be closed
+// first. Throws Error "no such backup: ...", "refusing to restore a backup that
+// failed its integrity check: ...", "refusing to restore a file that is not a
+// Hearthbook ledger: ...", "refusing to restore a backup written by a newer
+// version of Hearthbook: ..." or "no snapshot of the ledger could be taken
+// before the restore, ..." and then leaves the live file untouched.
 std::filesystem::path restore(const std::filesystem::path& backup_path,
                               const std::filesystem::path& live_path);
+
+// Removes the temporary copies a killed restore left beside the ledger.
+void remove_stale_restore_copies(const std::filesystem::path& live_path);
 
 namespace detail {
 
@@ -90,6 +115,14 @@ struct SnapshotName {
                                                  const std::string& stem);
 // Current local time as "YYYYMMDD-HHMMSS".
 [[nodiscard]] std::string _stamp();
+// The file a path names once every symbolic link is followed.
+[[nodiscard]] std::filesystem::path _link_target(const std::filesystem::path& path);
+// Removes what killed snapshots left: temporary copies no process is still
+// writing, orphan journals, and empty or unfinished files under a snapshot's name.
+void _clean_leftovers(const std::filesystem::path& folder);
+// Tests: every file write of a restore fails (no space) once this many bytes
+// have been written; nullopt restores normal writing.
+void _set_write_budget(std::optional<std::size_t> bytes);
 
 }  // namespace detail
 

@@ -1,9 +1,14 @@
 #include "ledger/db.h"
 
+#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Transaction.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -11,6 +16,7 @@
 
 #include "build_config.h"
 #include "ledger/error.h"
+#include "ledger/money.h"
 #include "ledger/paths.h"
 
 namespace hb::ledger {
@@ -20,16 +26,26 @@ std::unique_ptr<Db> connect(const fs::path& path, bool create) {
   if (!create && !fs::exists(path)) {
     throw std::runtime_error("no such ledger file: " + path.string());
   }
+  if (create) {
+    // A household's accounts are private: a new ledger is readable by its
+    // owner only (SQLite gives its journal the same permissions).
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+  }
   int flags = SQLite::OPEN_READWRITE | (create ? SQLite::OPEN_CREATE : 0);
   auto db = std::make_unique<Db>(path, flags);
+  // Another program reading or writing the ledger is waited for a while
+  // before the change is refused (and nothing is changed).
+  db->setBusyTimeout(BUSY_TIMEOUT_MS);
   db->exec("PRAGMA foreign_keys = ON");
   return db;
 }
 
 fs::path migrations_dir() { return paths::resource_dir() / "migrations"; }
 
-std::vector<std::string> migrate(Db& db, const std::optional<fs::path>& dir) {
-  const fs::path folder = dir ? *dir : migrations_dir();
+namespace {
+
+std::vector<std::string> migration_names(const fs::path& folder) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
     throw Error("no migrations directory: " + folder.string());
@@ -40,6 +56,49 @@ std::vector<std::string> migrate(Db& db, const std::optional<fs::path>& dir) {
     if (name.size() > 4 && name.ends_with(".sql")) names.push_back(name);
   }
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool has_table(Db& db, const char* name) {
+  SQLite::Statement q(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+  q.bind(1, name);
+  return q.executeStep();
+}
+
+}  // namespace
+
+LedgerKind ledger_kind(Db& db, const std::optional<fs::path>& dir) {
+  if (db.execAndGet("SELECT COUNT(*) FROM sqlite_master").getInt64() == 0) return LedgerKind::empty;
+  if (!has_table(db, "schema_migrations")) return LedgerKind::foreign;
+  const auto known = migration_names(dir ? *dir : migrations_dir());
+  bool any = false;
+  SQLite::Statement q(db, "SELECT version FROM schema_migrations");
+  while (q.executeStep()) {
+    any = true;
+    if (!std::binary_search(known.begin(), known.end(), q.getColumn(0).getString())) return LedgerKind::newer;
+  }
+  for (const char* table : {"accounts", "transactions", "categories"}) {
+    if (!has_table(db, table)) return LedgerKind::foreign;
+  }
+  return any ? LedgerKind::ledger : LedgerKind::foreign;
+}
+
+std::vector<std::string> migrate(Db& db, const std::optional<fs::path>& dir) {
+  const fs::path folder = dir ? *dir : migrations_dir();
+  const std::vector<std::string> names = migration_names(folder);
+  // Judged before the first write: a newer version's ledger or another
+  // program's database is left exactly as it was.
+  const std::string file = db.getFilename();
+  switch (ledger_kind(db, folder)) {
+    case LedgerKind::newer:
+      throw Error(file + " was written by a newer version of Hearthbook; open it with that version " +
+                  "(nothing was changed)");
+    case LedgerKind::foreign:
+      throw Error(file + " is not a Hearthbook ledger; choose a ledger file (nothing was changed)");
+    case LedgerKind::empty:
+    case LedgerKind::ledger:
+      break;
+  }
 
   db.exec(
       "CREATE TABLE IF NOT EXISTS schema_migrations (version TEXT PRIMARY KEY, applied_at TEXT NOT NULL "
@@ -62,6 +121,7 @@ std::vector<std::string> migrate(Db& db, const std::optional<fs::path>& dir) {
     SQLite::Statement record(db, "INSERT INTO schema_migrations (version) VALUES (?)");
     record.bind(1, name);
     record.exec();
+    stop_point("migrate");
     tx.commit();
     result.push_back(name);
   }
@@ -72,7 +132,14 @@ namespace {
 std::string first_line_of(Db& db, const char* pragma) {
   SQLite::Statement q(db, pragma);
   if (!q.executeStep()) return "ok";
-  const std::string first = q.getColumn(0).getString();
+  std::string first = q.getColumn(0).getString();
+  // The report opens with a heading that says nothing; the finding follows it.
+  constexpr std::string_view HEADING = "*** in database main ***";
+  if (first.starts_with(HEADING)) {
+    first.erase(0, HEADING.size());
+    while (!first.empty() && first.front() == '\n') first.erase(0, 1);
+    if (first.empty() && q.executeStep()) first = q.getColumn(0).getString();
+  }
   return first.substr(0, first.find('\n'));
 }
 }  // namespace
@@ -80,8 +147,6 @@ std::string first_line_of(Db& db, const char* pragma) {
 std::string integrity_check(Db& db) { return first_line_of(db, "PRAGMA integrity_check"); }
 
 std::string quick_check(Db& db) { return first_line_of(db, "PRAGMA quick_check"); }
-
-WriteScope::WriteScope(Db& db) : db_(db) { db_.exec("SAVEPOINT hb_write"); }
 
 WriteScope::~WriteScope() {
   if (done_) return;
@@ -93,10 +158,74 @@ WriteScope::~WriteScope() {
   }
 }
 
+WriteScope::WriteScope(Db& db) : db_(db), outermost_(!in_transaction(db)) { db_.exec("SAVEPOINT hb_write"); }
+
 void WriteScope::commit() {
+  if (outermost_) stop_point("commit");
   db_.exec("RELEASE hb_write");
   done_ = true;
+  if (outermost_) stop_point("committed");
 }
+
+namespace {
+
+std::function<void(std::string_view)>& stop_hook() {
+  static std::function<void(std::string_view)> hook;
+  return hook;
+}
+
+}  // namespace
+
+void stop_point(std::string_view step) {
+  if (const auto& hook = stop_hook()) {
+    hook(step);
+    return;
+  }
+  const char* wanted = std::getenv("HEARTHBOOK_STOP_AT");
+  if (!wanted || !*wanted) return;
+  std::string_view name = wanted;
+  long nth = 1;
+  if (const auto at = name.find('@'); at != std::string_view::npos) {
+    nth = std::strtol(wanted + at + 1, nullptr, 10);
+    name = name.substr(0, at);
+  }
+  if (name != step) return;
+  static long seen = 0;
+  if (++seen == nth) ::raise(SIGKILL);
+}
+
+std::string user_message(const std::exception& failure, const fs::path& file) {
+  const std::string what = failure.what();
+  const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&failure);
+  if (!sqlite) return what;
+  const std::string name = file.empty() ? std::string("the ledger") : file.string();
+  switch (sqlite->getErrorCode() & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return "The ledger is in use by another program (" + name + "); close it and try again";
+    case SQLITE_NOTADB:
+      return name + " is not a Hearthbook ledger (" + what +
+             "); choose the ledger file, or restore a snapshot from the backups folder";
+    case SQLITE_CORRUPT:
+      return name + " is damaged (" + what + "); restore a snapshot from the backups folder";
+    case SQLITE_CANTOPEN:
+      return "cannot open " + name + " (" + what +
+             "); check that its folder exists and that you may read and write there";
+    case SQLITE_READONLY:
+      return name + " cannot be written (" + what + "); check that you may write to the file and its folder";
+    case SQLITE_FULL:
+      return "the disk holding " + name + " is full (" + what +
+             "); make room and try again (nothing was changed)";
+    default:
+      break;
+  }
+  if (what == "integer overflow") return TOTAL_TOO_LARGE;
+  return what;
+}
+
+namespace detail {
+void _set_stop_hook(std::function<void(std::string_view)> hook) { stop_hook() = std::move(hook); }
+}  // namespace detail
 
 namespace {
 

@@ -6,9 +6,11 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -18,6 +20,9 @@ using Db = SQLite::Database;
 
 inline constexpr const char* DEFAULT_DB_NAME = "hearthbook.db";
 
+// How long a change waits for another program using the ledger to finish.
+inline constexpr int BUSY_TIMEOUT_MS = 5000;
+
 // Opens (and with create, makes) the ledger file with foreign keys enforced.
 // Throws std::runtime_error naming the path when create is false and the file
 // does not exist.
@@ -25,8 +30,20 @@ inline constexpr const char* DEFAULT_DB_NAME = "hearthbook.db";
 
 [[nodiscard]] std::filesystem::path migrations_dir();
 
+// What a database file holds, judged by its migration records before anything
+// is written to it.
+enum class LedgerKind {
+  empty,    // no tables at all: a new ledger, made by migrate()
+  ledger,   // a Hearthbook ledger this version knows
+  newer,    // a ledger with changes this version does not know
+  foreign,  // some other database
+};
+[[nodiscard]] LedgerKind ledger_kind(Db& db, const std::optional<std::filesystem::path>& dir = std::nullopt);
+
 // Applies every pending "*.sql" file in name order, each in its own
 // transaction together with its schema_migrations row. Returns the names applied.
+// Refuses, writing nothing, a file written by a newer version or one that is
+// not a ledger at all (Error naming the file).
 std::vector<std::string> migrate(Db& db, const std::optional<std::filesystem::path>& dir = std::nullopt);
 
 // "ok", or the first line the integrity check reports.
@@ -48,6 +65,7 @@ class WriteScope {
 
  private:
   Db& db_;
+  bool outermost_ = false;
   bool done_ = false;
 };
 
@@ -105,6 +123,22 @@ void bind_opt(SQLite::Statement& st, const char* name, const std::optional<std::
 // Runs sql with two ids bound (moving references from one record to
 // another); returns the number of rows changed.
 int exec_for_ids(Db& db, const char* sql, std::int64_t first, std::int64_t second);
+
+// The words a user is shown for a failure that reached the edge of the
+// program: the core's own refusals unchanged, SQLite's bare errors (a total
+// beyond 64 bits, ...) put plainly, naming `file` where it matters.
+[[nodiscard]] std::string user_message(const std::exception& failure, const std::filesystem::path& file = {});
+
+// Named points in the writes that make a change durable (a commit, each step
+// of a snapshot or a restore). The crash tests stop the program at one: with
+// HEARTHBOOK_STOP_AT set to a step's name, or "name@N" for its N-th time, the
+// process kills itself there with SIGKILL. Otherwise nothing happens.
+void stop_point(std::string_view step);
+
+namespace detail {
+// In-process tests observe the points instead (null restores the default).
+void _set_stop_hook(std::function<void(std::string_view)> hook);
+}  // namespace detail
 
 // True when the connection is inside an explicit transaction.
 [[nodiscard]] bool in_transaction(Db& db);

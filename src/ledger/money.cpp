@@ -19,6 +19,12 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
   throw ledger::Error("bad amount: " + quoted(original));
 }
 
+std::string limit_note() { return " (the limit is " + pence_to_str(MAX_AMOUNT_PENCE) + ")"; }
+
+[[noreturn]] void too_large(std::string_view shown) {
+  throw ledger::Error("amount too large: " + std::string(shown) + limit_note());
+}
+
 }  // namespace
 
 Pence str_to_pence(std::string_view text) {
@@ -68,7 +74,7 @@ Pence str_to_pence(std::string_view text) {
   constexpr Pence MIN = std::numeric_limits<Pence>::min();
   auto accumulate = [&](Pence acc, char digit) {
     const Pence d = digit - '0';
-    if (acc < MIN / 10 || acc * 10 < MIN + d) bad_amount(original);
+    if (acc < MIN / 10 || acc * 10 < MIN + d) too_large(quoted(original));
     return acc * 10 - d;
   };
   Pence value = 0;  // negative magnitude
@@ -79,10 +85,32 @@ Pence str_to_pence(std::string_view text) {
     value = accumulate(value, frac.size() > 0 ? frac[0] : '0');
     value = accumulate(value, frac.size() > 1 ? frac[1] : '0');
   }
-  if (negative) return value;
-  if (value == MIN) bad_amount(original);
-  return -value;
+  if (value < -MAX_AMOUNT_PENCE) too_large(quoted(original));
+  return negative ? value : -value;
 }
+
+const char* const TOTAL_TOO_LARGE =
+    "a total is too large to add up: the ledger holds an amount beyond the limit of "
+    "\xC2\xA3"
+    "1,000,000,000,000.00; find it and correct it";
+
+void check_amount(Pence pence) {
+  if (pence > MAX_AMOUNT_PENCE || pence < -MAX_AMOUNT_PENCE) too_large(pence_to_str(pence));
+}
+
+Pence add_pence(Pence a, Pence b) {
+  Pence sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) throw ledger::Error(TOTAL_TOO_LARGE);
+  return sum;
+}
+
+Pence sub_pence(Pence a, Pence b) {
+  Pence difference = 0;
+  if (__builtin_sub_overflow(a, b, &difference)) throw ledger::Error(TOTAL_TOO_LARGE);
+  return difference;
+}
+
+Pence neg_pence(Pence a) { return sub_pence(0, a); }
 
 std::string pence_to_str(Pence pence, bool with_symbol) {
   // Work on the unsigned magnitude so the most negative value formats too.

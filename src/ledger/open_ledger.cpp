@@ -1,11 +1,13 @@
 #include "ledger/open_ledger.h"
 
+#include <SQLiteCpp/Exception.h>
 #include <sys/stat.h>
 
 #include <array>
 #include <fstream>
 #include <sstream>
 
+#include "ledger/backup.h"
 #include "ledger/error.h"
 #include "ledger/paths.h"
 #include "ledger/seed.h"
@@ -68,14 +70,24 @@ void mark_verified(const std::filesystem::path& ledger) noexcept {
 OpenLedger open_ledger(const std::optional<std::filesystem::path>& path, OpenCheck check_level) {
   OpenLedger result;
   result.path = path ? *path : paths::ledger_path();
-  result.db = connect(result.path, true);
-  migrate(*result.db);
-  seed_defaults(*result.db);
-  if (check_level == OpenCheck::none) return result;
-  if (check_level == OpenCheck::unless_verified && still_verified(result.path)) return result;
-  const std::string check =
-      check_level == OpenCheck::quick ? quick_check(*result.db) : integrity_check(*result.db);
-  if (check != "ok") throw Error("ledger failed its integrity check: " + check);
+  // What a restore killed half-way left beside the ledger is of no further use.
+  remove_stale_restore_copies(result.path);
+  std::string check;
+  try {
+    result.db = connect(result.path, true);
+    migrate(*result.db);
+    seed_defaults(*result.db);
+    if (check_level == OpenCheck::none) return result;
+    if (check_level == OpenCheck::unless_verified && still_verified(result.path)) return result;
+    check = check_level == OpenCheck::quick ? quick_check(*result.db) : integrity_check(*result.db);
+  } catch (const SQLite::Exception& e) {
+    // SQLite's own words name neither the file nor what to do.
+    throw Error(user_message(e, result.path));
+  }
+  if (check != "ok") {
+    throw Error(result.path.string() + " failed its integrity check (" + check +
+                "); restore a snapshot from the backups folder");
+  }
   if (check_level != OpenCheck::quick) mark_verified(result.path);
   return result;
 }

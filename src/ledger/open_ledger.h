@@ -29,7 +29,8 @@ enum class OpenCheck { full, unless_verified, quick, none };
 // Best effort: a record that cannot be written only means a full check next time.
 void mark_verified(const std::filesystem::path& ledger) noexcept;
 
-// Throws Error "ledger failed its integrity check: ..." on a damaged file.
+// Throws Error "{path} failed its integrity check (...); restore a snapshot ..." on a
+// damaged file, and names the file and what to do for every failure to open it.
 [[nodiscard]] OpenLedger open_ledger(const std::optional<std::filesystem::path>& path = std::nullopt,
                                      OpenCheck check = OpenCheck::full);
 

@@ -1,7 +1,9 @@
 #include "ledger/paths.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
@@ -51,9 +53,19 @@ fs::path config_dir_for(const Platform& p) {
   return p.home / ".hearthbook";
 }
 
+void create_private_dirs(const fs::path& folder) {
+  std::error_code ec;
+  if (folder.empty() || fs::is_directory(folder, ec)) return;
+  create_private_dirs(folder.parent_path());
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    throw fs::filesystem_error("cannot create folder", folder,
+                               std::error_code(errno, std::generic_category()));
+  }
+}
+
 fs::path data_dir() {
   const fs::path dir = data_dir_for(current_platform());
-  fs::create_directories(dir);
+  create_private_dirs(dir);
   return dir;
 }
 
@@ -61,7 +73,7 @@ fs::path ledger_path() { return data_dir() / ledger::DEFAULT_DB_NAME; }
 
 fs::path backups_dir() {
   const fs::path dir = data_dir() / "backups";
-  fs::create_directories(dir);
+  create_private_dirs(dir);
   return dir;
 }
 

@@ -22,7 +22,11 @@ struct Platform {
 [[nodiscard]] std::filesystem::path data_dir_for(const Platform& p);
 [[nodiscard]] std::filesystem::path config_dir_for(const Platform& p);
 
-// Data folder, created with its parents on every look-up.
+// Creates the folder and any missing parents, each readable by its owner only;
+// folders that exist already are left as they are.
+void create_private_dirs(const std::filesystem::path& folder);
+
+// Data folder, created (owner-only) with its parents on every look-up.
 [[nodiscard]] std::filesystem::path data_dir();
 [[nodiscard]] std::filesystem::path ledger_path();
 // Created on look-up.

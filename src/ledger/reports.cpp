@@ -65,7 +65,7 @@ std::map<std::int64_t, Pence> _spending_by_category(Db& db, const DateWindow& wi
   _bind_window(st, window);
   std::map<std::int64_t, Pence> result;
   while (st.executeStep()) {
-    result[st.getColumn("category_id").getInt64()] = -st.getColumn("total").getInt64();
+    result[st.getColumn("category_id").getInt64()] = neg_pence(st.getColumn("total").getInt64());
   }
   return result;
 }
@@ -105,8 +105,8 @@ IncomeExpense income_vs_expense(Db& db, const DateWindow& window) {
   st.executeStep();
   IncomeExpense result;
   result.income = st.getColumn("income").getInt64();
-  result.expense = -st.getColumn("expense").getInt64();
-  result.net = result.income - result.expense;
+  result.expense = neg_pence(st.getColumn("expense").getInt64());
+  result.net = sub_pence(result.income, result.expense);
   return result;
 }
 
@@ -122,8 +122,8 @@ std::vector<MonthIncomeExpense> monthly_income_expense(Db& db, const DateWindow&
     MonthIncomeExpense row;
     row.month = st.getColumn("month").getString();
     row.income = st.getColumn("income").getInt64();
-    row.expense = -st.getColumn("expense").getInt64();
-    row.net = row.income - row.expense;
+    row.expense = neg_pence(st.getColumn("expense").getInt64());
+    row.net = sub_pence(row.income, row.expense);
     result.push_back(std::move(row));
   }
   return result;
@@ -142,7 +142,7 @@ std::vector<CategoryAmount> category_breakdown(Db& db, std::string_view kind, co
   std::vector<CategoryAmount> result;
   while (st.executeStep()) {
     const Pence total = st.getColumn("total").getInt64();
-    result.push_back({st.getColumn("name").getString(), negate ? -total : total});
+    result.push_back({st.getColumn("name").getString(), negate ? neg_pence(total) : total});
   }
   std::stable_sort(result.begin(), result.end(), [](const CategoryAmount& a, const CategoryAmount& b) {
     if (a.amount_pence != b.amount_pence) return a.amount_pence > b.amount_pence;
@@ -168,7 +168,7 @@ std::vector<NetWorthPoint> net_worth_series(Db& db) {
   std::vector<NetWorthPoint> result;
   Pence running = opening;
   while (st.executeStep()) {
-    running += st.getColumn("movement").getInt64();
+    running = add_pence(running, st.getColumn("movement").getInt64());
     result.push_back({st.getColumn("date").getString(), running});
   }
   return result;
@@ -207,7 +207,7 @@ std::vector<BudgetActual> budget_vs_actual(Db& db, std::string_view period, cons
   for (auto& row : result) {
     const auto found = spending.find(row.category_id);
     row.actual_pence = found == spending.end() ? 0 : found->second;
-    row.delta_pence = row.limit_pence - row.actual_pence;
+    row.delta_pence = sub_pence(row.limit_pence, row.actual_pence);
   }
   std::stable_sort(result.begin(), result.end(), [](const BudgetActual& a, const BudgetActual& b) {
     return a.delta_pence < b.delta_pence;

@@ -30,6 +30,7 @@ bool splits_sum_to(const std::vector<Split>& splits, Pence amount) {
 void insert_splits(Db& db, std::int64_t transaction_id, const std::vector<Split>& splits) {
   Prepared st(db, "INSERT INTO tx_splits (transaction_id, category_id, amount_pence) VALUES (?, ?, ?)");
   for (const auto& s : splits) {
+    check_amount(s.amount_pence);
     st->reset();
     st->bind(1, transaction_id);
     st->bind(2, s.category_id);
@@ -109,6 +110,7 @@ void require_negatable(Pence amount_pence) {
   if (amount_pence == std::numeric_limits<Pence>::min()) {
     throw Error("bad amount: " + hb::quoted(pence_to_str(amount_pence)));
   }
+  check_amount(amount_pence);
 }
 
 void require_amount(Pence amount_pence) {
@@ -294,7 +296,7 @@ std::vector<RegisterRow> account_register(Db& db, std::int64_t account_id) {
     r.memo = opt_text(st.getColumn("memo"));
     r.payee_name = opt_text(st.getColumn("payee_name"));
     r.category_name = opt_text(st.getColumn("category_name"));
-    if (r.status == "normal") running += r.amount_pence;
+    if (r.status == "normal") running = add_pence(running, r.amount_pence);
     r.running_balance_pence = running;
     rows.push_back(std::move(r));
   }

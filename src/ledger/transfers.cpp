@@ -247,8 +247,8 @@ bool transfer_net_zero(Db& db, std::int64_t transfer_id) {
   Pence sum = 0;
   while (st.executeStep()) {
     ++legs;
-    sum +=
-        _uniform_value(st.getColumn("amount_pence").getInt64(), st.getColumn("is_liability").getInt() != 0);
+    sum = add_pence(sum, _uniform_value(st.getColumn("amount_pence").getInt64(),
+                                        st.getColumn("is_liability").getInt() != 0));
   }
   return legs == 2 && sum == 0;
 }

@@ -1,6 +1,9 @@
 #include "shell/dispatch.h"
 
+#include <array>
 #include <stdexcept>
+
+#include "ledger/backup.h"
 
 namespace hb::shell {
 
@@ -27,6 +30,34 @@ const Handler* Dispatch::find(std::string_view event) const {
     }
   }
   return best;
+}
+
+namespace {
+
+// The note line of each screen that has one.
+constexpr std::array<std::pair<std::string_view, const char*>, 7> NOTE_KEYS = {{
+    {"HOME", "home_note"},
+    {"ACCOUNTS", "account_note"},
+    {"SCHEDULES", "schedule_note"},
+    {"PAYEES", "payee_note"},
+    {"CATEGORIES", "category_note"},
+    {"BUDGETS", "budget_note"},
+    {"SETTINGS", "backup_note"},
+}};
+
+}  // namespace
+
+void note_snapshot_failure(UiState& state, const std::optional<Outcome>& outcome, const std::string& reason) {
+  const std::string screen =
+      outcome && outcome->kind == Outcome::Kind::nav ? outcome->payload : current_screen(state);
+  const std::string note = ledger::snapshot_failure_note(reason);
+  for (const auto& [id, key] : NOTE_KEYS) {
+    if (id != screen) continue;
+    const std::string own = state.text_or(key);
+    state.set(key, own.empty() ? note : own + " — " + note);
+    return;
+  }
+  state.set(KEY_STATUS_NOTE, note);
 }
 
 const Dispatch& default_dispatch() {

@@ -51,6 +51,13 @@ class Dispatch {
   std::vector<std::pair<std::string, Handler>> prefixes_;
 };
 
+// Tells the user that no undo point was taken before an action: the note line
+// of the screen the action leaves the user on (after the handler's own note),
+// or the window's status line on a screen without one.
+void note_snapshot_failure(UiState& state, const std::optional<Outcome>& outcome, const std::string& reason);
+// The state key of the status line's text.
+inline constexpr const char* KEY_STATUS_NOTE = "status_note";
+
 // The program's handlers, built once by register_handlers.
 [[nodiscard]] const Dispatch& default_dispatch();
 

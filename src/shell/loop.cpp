@@ -17,17 +17,12 @@ bool among(const std::array<std::string_view, N>& set, std::string_view event) {
 }
 
 // An undo point identical to the ledger as it is now. A failure must not stop
-// the action, so it is ignored.
-void take_pre_action_snapshot(ledger::Db& db) {
-  std::filesystem::path folder;
+// the action; its reason is handed back so that the user is told.
+std::optional<std::string> take_pre_action_snapshot(ledger::Db& db) {
   try {
-    folder = paths::backups_dir();
-    (void)ledger::pre_action_snapshot(db, folder);
-  } catch (...) {
-  }
-  try {
-    if (!folder.empty()) ledger::prune(folder, ledger::BACKUP_KEEP);
-  } catch (...) {
+    return ledger::try_pre_action_snapshot(db, paths::backups_dir());
+  } catch (const std::exception& e) {
+    return std::string(e.what());  // the backups folder itself could not be made
   }
 }
 
@@ -47,12 +42,17 @@ std::optional<Outcome> handle_action(const std::string& event, const gui::Values
                                      gui::Window& window, UiState& state, const Dispatch& dispatch) {
   // Before anything is validated or any dialog opens, so a cancelled action
   // still leaves its undo point.
-  if (is_mutating_action(event)) take_pre_action_snapshot(db);
-  if (const auto screen = goto_screen(event)) return Outcome::nav(std::string(*screen));
-  const Handler* handler = dispatch.find(event);
-  if (!handler) return std::nullopt;
-  ActionContext context{event, values, db, window, state};
-  return (*handler)(context);
+  std::optional<std::string> snapshot_failure;
+  if (is_mutating_action(event)) snapshot_failure = take_pre_action_snapshot(db);
+  std::optional<Outcome> outcome;
+  if (const auto screen = goto_screen(event)) {
+    outcome = Outcome::nav(std::string(*screen));
+  } else if (const Handler* handler = dispatch.find(event)) {
+    ActionContext context{event, values, db, window, state};
+    outcome = (*handler)(context);
+  }
+  if (snapshot_failure) note_snapshot_failure(state, outcome, *snapshot_failure);
+  return outcome;
 }
 
 Outcome run(ledger::Db& db, UiState& state, const Dispatch& dispatch) {

@@ -204,7 +204,7 @@ int main_entry(int argc, char** argv) {
   try {
     return start(argc, argv, args);
   } catch (const std::exception& e) {
-    report_failure(type_name(typeid(e)), e.what(), last_throw_trace());
+    report_failure(type_name(typeid(e)), ledger::user_message(e), last_throw_trace());
   } catch (...) {
     report_failure("unknown failure", "a failure that carries no message", last_throw_trace());
   }

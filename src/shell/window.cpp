@@ -1,5 +1,7 @@
 #include "shell/window.h"
 
+#include <SQLiteCpp/Exception.h>
+
 #include <QAbstractButton>
 #include <QByteArray>
 #include <QEvent>
@@ -7,8 +9,10 @@
 #include <QShortcut>
 #include <QWidget>
 
+#include "ledger/error.h"
 #include "ledger/paths.h"
 #include "ledger/version.h"
+#include "shell/dispatch.h"
 #include "shell/fit.h"
 #include "shell/panes.h"
 #include "shell/screens.h"
@@ -25,13 +29,13 @@ gui::Element banner_text(std::string text, gui::Font font, const char* colour, g
                    {.font = std::move(font), .colour = colour, .background = PALETTE.header, .pad = pad});
 }
 
-gui::Row status_line() {
+gui::Row status_line(std::string text) {
   return {
-      gui::Text("", {.key = "STATUS",
-                     .font = gui::sans(9),
-                     .colour = PALETTE.muted,
-                     .background = PALETTE.bg,
-                     .expand_x = true}),
+      gui::Text(std::move(text), {.key = "STATUS",
+                                  .font = gui::sans(9),
+                                  .colour = PALETTE.muted,
+                                  .background = PALETTE.bg,
+                                  .expand_x = true}),
       gui::Button("Quit", "QUIT", {PALETTE.white, PALETTE.money_out}, {.width = 8}),
       gui::Button("", UNDO_SHORTCUT_KEY, {}, {.visible = false}),
   };
@@ -128,7 +132,16 @@ gui::Layout main_layout(ledger::Db& db, UiState& state) {
   if (screen == "HOME" && !state.contains("announcements")) {
     state.set("announcements", services().announcements_text());
   }
-  gui::Layout content = build_pane(db, state, screen);
+  gui::Layout content;
+  try {
+    content = build_pane(db, state, screen);
+  } catch (const std::exception& e) {
+    // A ledger the screen cannot show (a total beyond 64 bits, say) still
+    // opens: the reason takes the pane's place and the other screens work.
+    if (!dynamic_cast<const ledger::Error*>(&e) && !dynamic_cast<const SQLite::Exception*>(&e)) throw;
+    content = {{gui::Text("This screen cannot be shown: " + ledger::user_message(e),
+                          {.key = "-PANE-ERROR-", .font = gui::sans(11), .colour = PALETTE.money_out})}};
+  }
 
   gui::Layout rows;
   rows.push_back(_banner());
@@ -143,7 +156,9 @@ gui::Layout main_layout(ledger::Db& db, UiState& state) {
                    .spacing_y = 6},
                   {.key = "-CONTENT-", .background = PALETTE.bg, .expand_x = true, .expand_y = true}),
   });
-  rows.push_back(status_line());
+  // Shown once, on the window built right after the action that set it.
+  rows.push_back(status_line(state.text_or(KEY_STATUS_NOTE)));
+  state.erase(KEY_STATUS_NOTE);
   return rows;
 }
 

@@ -120,10 +120,10 @@ gui::Layout layout(ledger::Db& db, const std::optional<std::string>& note,
     Pence held_sum = 0;
     for (const auto& member : section.rows) {
       rows.push_back(_balance_row(member));
-      held_sum += member.held_pence;
+      held_sum = add_pence(held_sum, member.held_pence);
     }
     if (section.label == ledger::LIABILITY_LABEL) {
-      rows.push_back(subtotal_row("Subtotal owed", -held_sum, P.money_out));
+      rows.push_back(subtotal_row("Subtotal owed", neg_pence(held_sum), P.money_out));
     } else {
       rows.push_back(subtotal_row("Subtotal", held_sum, balance_colour(held_sum)));
     }

@@ -96,7 +96,8 @@ CliResult run_cli(const std::vector<std::string>& args,
 }
 
 CliResult run_on(const std::string& ledger, std::vector<std::string> args) {
-  args.insert(args.begin(), {"--ledger", ledger});
+  // The tests' ledgers are made on first use, so each run may create one.
+  args.insert(args.begin(), {"--ledger", ledger, "--create"});
   return run_cli(args);
 }
 

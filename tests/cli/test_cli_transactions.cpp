@@ -74,7 +74,7 @@ TEST(CliTransactions, AddCreatesAPayeeOnceAndRefusesWithoutWriting) {
       {{"add", "Current Account", "2026-03-01", "0"}, "amount_pence must be a non-zero integer"},
       // Money out of this size would not fit once turned into the card's debt frame.
       {{"add", "Credit Card", "2026-03-01", "-92233720368547758.08"},
-       "Amount: bad amount: '-92233720368547758.08'"},
+       "Amount: amount too large: '-92233720368547758.08' (the limit is £1,000,000,000,000.00)"},
       // The category is refused after the payee was looked up: no payee is left behind.
       {{"add", "Current Account", "2026-03-01", "-1", "--payee", "Brand New", "--category", "Nope"},
        "no category named 'Nope'"},

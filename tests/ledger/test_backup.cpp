@@ -88,15 +88,17 @@ TEST(BackupSnapshot, SameSecondSnapshotsGetSequenceNumbersAndListNewestFirst) {
   EXPECT_EQ(third.filename(), "hearthbook-20260912-120000-pre-action-2.db");
   EXPECT_EQ(automatic.filename(), "hearthbook-20260912-120000-auto.db");
 
+  // The one written last comes first, whatever the names say.
   const auto entries = list_backups(folder);
-  ASSERT_EQ(entries.size(), 4u);
-  EXPECT_EQ(entries[0].name, "hearthbook-20260912-120000-pre-action-2.db");
-  EXPECT_EQ(entries[1].name, "hearthbook-20260912-120000-pre-action-1.db");
-  EXPECT_EQ(entries[0].path, third);
-  EXPECT_EQ(entries[0].seq, 2);
-  EXPECT_EQ(entries[0].size, fs::file_size(third));
-  EXPECT_EQ(entries[0].when, (LocalDateTime{{2026, 9, 12}, 12, 0, 0}));
-  EXPECT_EQ(newest_snapshot(folder), third);
+  EXPECT_EQ(names(entries),
+            (std::vector<std::string>{
+                "hearthbook-20260912-120000-auto.db", "hearthbook-20260912-120000-pre-action-2.db",
+                "hearthbook-20260912-120000-pre-action-1.db", "hearthbook-20260912-120000-pre-action.db"}));
+  EXPECT_EQ(entries[1].path, third);
+  EXPECT_EQ(entries[1].seq, 2);
+  EXPECT_EQ(entries[1].size, fs::file_size(third));
+  EXPECT_EQ(entries[1].when, (LocalDateTime{{2026, 9, 12}, 12, 0, 0}));
+  EXPECT_EQ(newest_snapshot(folder), automatic);
 
   // Each snapshot is a whole, sound copy of the ledger.
   EXPECT_TRUE(detail::_verify(automatic));
@@ -113,13 +115,15 @@ TEST(BackupSnapshot, CallerStampAndBadLabels) {
   EXPECT_EQ(list_backups(folder).size(), 1u);
 }
 
-TEST(BackupList, OrdersByStampThenSequenceAndReadsTheTime) {
+TEST(BackupList, FilesWrittenTogetherOrderByStampThenSequenceAndReadTheTime) {
   hb::test::TempDir dir;
+  const auto same_time = fs::file_time_type::clock::now();
   for (const char* name :
        {"hearthbook-20260911-120000-auto.db", "hearthbook-20261399-250000-auto.db",
         "hearthbook-20260912-090000-manual.db", "hearthbook-20260912-090000-pre-action-10.db",
         "hearthbook-20260912-090000-pre-action-9.db", "notes.txt", "hearthbook-2026-auto.db"}) {
     write_bytes(dir / name, "x");
+    fs::last_write_time(dir / name, same_time);
   }
   fs::create_directory(dir / "hearthbook-20300101-000000-auto.db");  // a folder is no snapshot
 
@@ -167,6 +171,7 @@ TEST(BackupPrune, KeepsTheNewestThirtyAndNeverTouchesOtherFiles) {
     char name[64];
     std::snprintf(name, sizeof name, "hearthbook-202601%02d-120000-%s.db", i + 1, labels[i % 3]);
     write_bytes(dir / name, "x");
+    fs::last_write_time(dir / name, fs::file_time_type::clock::now() + std::chrono::seconds(i));
   }
   for (const char* other : {"notes.txt", "hearthbook-2026-auto.db", "hearthbook-20200101-000000-x1.db"}) {
     write_bytes(dir / other, "keep");
@@ -208,10 +213,15 @@ TEST(BackupRestore, PutsTheSnapshotBackAndRemovesStaleSideFiles) {
   }
   EXPECT_EQ(count_accounts(ledger.path), 7);
   EXPECT_EQ(fs::status(ledger.path).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  // The snapshot stays, unchanged, and is still the undo point.
+            fs::perms::owner_read | fs::perms::owner_write);
+  // The snapshot stays, unchanged, and is still the undo point; the ledger it
+  // replaced is kept as a "pre-restore" snapshot that undo passes over.
   EXPECT_EQ(read_bytes(snap), snap_bytes);
   EXPECT_EQ(newest_snapshot(folder), snap);
+  const auto entries = list_backups(folder);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].label, "pre-restore");
+  EXPECT_EQ(count_accounts(entries[0].path), 8);
   // Only the ledger and the backups folder are left: no temporary file.
   std::vector<fs::path> left;
   for (const auto& item : fs::directory_iterator(ledger.dir.path())) left.push_back(item.path().filename());

@@ -165,7 +165,8 @@ TEST(ImportParse, ReadsAmounts) {
       {"1 234.56", std::nullopt},
       {"", std::nullopt},
       {"-92233720368547758.08", std::nullopt},  // a sign that could never be turned
-      {"-92233720368547758.07", -9223372036854775807},
+      {"1000000000000.01", std::nullopt},       // beyond what any ledger holds
+      {"-1000000000000.00", -100000000000000},
   };
   for (const auto& [text, pence] : cases) EXPECT_EQ(hb::ledger::parse_amount(text), pence) << text;
 }

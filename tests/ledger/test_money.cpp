@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include "ledger/error.h"
@@ -34,9 +35,9 @@ TEST(Money, ParsesTheAcceptedForms) {
       // No-break spaces, as bank exports and pasted text carry them.
       {"12\xC2\xA0", 1200},
       {"\xC2\xA0£3.50\xC2\xA0p ", 350},
-      {"92233720368547758.07", std::numeric_limits<Pence>::max()},
-      {"-92233720368547758.08", std::numeric_limits<Pence>::min()},
-      {"9223372036854775807p", std::numeric_limits<Pence>::max()},
+      {"£1,000,000,000,000.00", hb::MAX_AMOUNT_PENCE},
+      {"-1000000000000", -hb::MAX_AMOUNT_PENCE},
+      {"100000000000000p", hb::MAX_AMOUNT_PENCE},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(hb::str_to_pence(c.text), c.pence) << c.text;
@@ -64,10 +65,17 @@ TEST(Money, RefusesWhatIsNotAnAmount) {
       {"", "amount is empty"},
       {"   ", "amount is empty"},
       {"\xC2\xA0 \xC2\xA0", "amount is empty"},
-      // One past either end of the 64-bit range is refused, never wrapped.
-      {"92233720368547758.08", "bad amount: '92233720368547758.08'"},
-      {"-92233720368547758.09", "bad amount: '-92233720368547758.09'"},
-      {"99999999999999999999999", "bad amount: '99999999999999999999999'"},
+      // Beyond the limit either way, and beyond 64 bits, refused and never wrapped.
+      {"1000000000000.01", "amount too large: '1000000000000.01' (the limit is £1,000,000,000,000.00)"},
+      {"-£1,000,000,000,000.01",
+       "amount too large: '-£1,000,000,000,000.01' (the limit is £1,000,000,000,000.00)"},
+      {"100000000000001p", "amount too large: '100000000000001p' (the limit is £1,000,000,000,000.00)"},
+      {"50000000000000000.00",
+       "amount too large: '50000000000000000.00' (the limit is £1,000,000,000,000.00)"},
+      {"-92233720368547758.09",
+       "amount too large: '-92233720368547758.09' (the limit is £1,000,000,000,000.00)"},
+      {"99999999999999999999999",
+       "amount too large: '99999999999999999999999' (the limit is £1,000,000,000,000.00)"},
   };
   for (const auto& c : cases) {
     try {
@@ -91,7 +99,7 @@ TEST(Money, FormatsAndRoundTrips) {
       {100000, "£1,000.00", "1,000.00"},
       {-123456, "-£1,234.56", "-1,234.56"},
       {123456789, "£1,234,567.89", "1,234,567.89"},
-      {std::numeric_limits<Pence>::min(), "-£92,233,720,368,547,758.08", "-92,233,720,368,547,758.08"},
+      {-hb::MAX_AMOUNT_PENCE, "-£1,000,000,000,000.00", "-1,000,000,000,000.00"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(hb::pence_to_str(c.pence), c.with);
@@ -99,6 +107,8 @@ TEST(Money, FormatsAndRoundTrips) {
     EXPECT_EQ(hb::str_to_pence(hb::pence_to_str(c.pence)), c.pence);
     EXPECT_EQ(hb::str_to_pence(hb::pence_to_str(c.pence, false)), c.pence);
   }
+  // Beyond the limit an amount still formats (a message names it), whole range through.
+  EXPECT_EQ(hb::pence_to_str(std::numeric_limits<Pence>::min()), "-£92,233,720,368,547,758.08");
 }
 
 TEST(Quoted, PicksTheQuoteAndEscapes) {
@@ -123,4 +133,32 @@ TEST(Trim, TakesNoBreakSpacesWithPlainOnes) {
   EXPECT_EQ(trim("\xC2\xA0\xC2\xA0"), "");
   // A lone lead byte is not a space and stays.
   EXPECT_EQ(trim(" \xC2"), "\xC2");
+}
+
+TEST(Money, CheckedArithmeticRefusesInsteadOfWrapping) {
+  constexpr Pence MAX = std::numeric_limits<Pence>::max();
+  constexpr Pence MIN = std::numeric_limits<Pence>::min();
+  EXPECT_EQ(hb::add_pence(MAX - 1, 1), MAX);
+  EXPECT_EQ(hb::sub_pence(MIN + 1, 1), MIN);
+  EXPECT_EQ(hb::neg_pence(MAX), MIN + 1);
+  EXPECT_NO_THROW(hb::check_amount(-hb::MAX_AMOUNT_PENCE));
+  const std::function<void()> refused[] = {
+      [] { (void)hb::add_pence(MAX, 1); },
+      [] { (void)hb::sub_pence(MIN, 1); },
+      [] { (void)hb::neg_pence(MIN); },
+  };
+  for (const auto& f : refused) {
+    try {
+      f();
+      ADD_FAILURE() << "wrapped";
+    } catch (const hb::ledger::Error& e) {
+      EXPECT_STREQ(e.what(), hb::TOTAL_TOO_LARGE);
+    }
+  }
+  try {
+    hb::check_amount(hb::MAX_AMOUNT_PENCE + 1);
+    ADD_FAILURE() << "accepted";
+  } catch (const hb::ledger::Error& e) {
+    EXPECT_STREQ(e.what(), "amount too large: £1,000,000,000,000.01 (the limit is £1,000,000,000,000.00)");
+  }
 }

@@ -381,14 +381,56 @@ TEST(StoreIntegrity, HealthyIsOkDamagedIsItsFirstLine) {
   EXPECT_NE(result, "ok");
   EXPECT_FALSE(result.empty());
   EXPECT_EQ(result.find('\n'), std::string::npos) << result;
+  // The finding itself, not the heading that opens the report.
+  EXPECT_EQ(result.find("*** in database"), std::string::npos) << result;
   db.reset();
 
   try {
     (void)open_ledger(ledger.path);
     ADD_FAILURE() << "opened a damaged ledger";
   } catch (const Error& e) {
-    EXPECT_EQ(e.what(), "ledger failed its integrity check: " + result);
+    EXPECT_EQ(e.what(), ledger.path.string() + " failed its integrity check (" + result +
+                            "); restore a snapshot from the backups folder");
   }
+}
+
+TEST(StoreOpen, SqlitesBareErrorsNameTheFileAndWhatToDo) {
+  hb::test::TempDir dir;
+  const auto text = dir / "shopping.txt";
+  std::ofstream(text) << std::string(4096, 'x');
+  const auto folder = dir / "a-folder";
+  std::filesystem::create_directory(folder);
+  const struct {
+    std::filesystem::path path;
+    std::string message;
+  } cases[] = {
+      {text, text.string() + " is not a Hearthbook ledger (file is not a database); choose the ledger file, "
+                             "or restore a snapshot from the backups folder"},
+      {folder, "cannot open " + folder.string() +
+                   " (unable to open database file); check that its folder exists and that you may read and "
+                   "write there"},
+  };
+  for (const auto& c : cases) {
+    try {
+      (void)open_ledger(c.path);
+      ADD_FAILURE() << "opened " << c.path;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+  // Another program holding the write lock: refused plainly once the wait runs out.
+  TempLedger ledger;
+  Db other(ledger.path, SQLite::OPEN_READWRITE);
+  other.exec("BEGIN EXCLUSIVE");
+  ledger->setBusyTimeout(10);
+  try {
+    ledger->exec("INSERT INTO tags (name) VALUES ('x')");
+    ADD_FAILURE() << "wrote past the lock";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(user_message(e, ledger.path), "The ledger is in use by another program (" +
+                                                ledger.path.string() + "); close it and try again");
+  }
+  other.exec("ROLLBACK");
 }
 
 // ---- open_ledger and the per-user folders --------------------------------------
