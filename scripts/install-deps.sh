@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-droid-fallback
   xvfb xauth
+  poppler-utils
 )
 
 missing=()

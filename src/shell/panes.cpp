@@ -1,5 +1,6 @@
 #include "shell/panes.h"
 
+#include "shell/handlers/reports.h"
 #include "shell/screens.h"
 #include "ui/home.h"
 #include "ui/screens/placeholder.h"
@@ -48,7 +49,7 @@ const std::map<std::string, Pane, std::less<>> PANE_BUILDERS = {
     {"TRANSFERS", {[](ledger::Db& db, const UiState&) { return ui::transfers_pane(db); }, {}}},
     {"IMPORT", placeholder("IMPORT")},
     {"SCHEDULES", placeholder("SCHEDULES")},
-    {"REPORTS", placeholder("REPORTS")},
+    {"REPORTS", reports_pane_entry()},
     {"BUDGETS", placeholder("BUDGETS")},
     {"CATEGORIES", placeholder("CATEGORIES")},
     {"PAYEES", placeholder("PAYEES")},

@@ -8,8 +8,12 @@
 namespace hb::shell {
 
 void register_register_handlers(Dispatch& dispatch);
+void register_reports_handlers(Dispatch& dispatch);
 
-void register_handlers(Dispatch& dispatch) { register_register_handlers(dispatch); }
+void register_handlers(Dispatch& dispatch) {
+  register_register_handlers(dispatch);
+  register_reports_handlers(dispatch);
+}
 
 // A later subsystem replaces a default service here (services.h).
 void register_services(Services& services) { (void)services; }
