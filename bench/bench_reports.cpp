@@ -52,18 +52,23 @@ void rebuild(hb::bench::Env& e, std::string_view label) {
   benchmark::DoNotOptimize(window.natural_size());
 }
 
-void BM_ReportsRebuild(benchmark::State& state) {
+void BM_ReportsRebuild(benchmark::State& state, std::size_t report) {
   (void)app();
   hb::bench::Env& e = env();
-  const auto& choice = reports::REPORT_CHOICES.at(static_cast<std::size_t>(state.range(0)));
-  state.SetLabel(std::string(choice.code));
+  const auto& choice = reports::REPORT_CHOICES.at(report);
   for (auto _ : state) rebuild(e, choice.label);
   const double query = seconds_per([&] { report_query(e, choice.code); }, 3);
   const double screen = seconds_per([&] { rebuild(e, choice.label); }, 3);
   state.counters["query_ms"] = query * 1000;
   state.counters["x_query"] = screen / query;
 }
-BENCHMARK(BM_ReportsRebuild)->DenseRange(0, 5)->Iterations(2)->Unit(benchmark::kMillisecond);
+// One name per report, so the results table lists each.
+BENCHMARK_CAPTURE(BM_ReportsRebuild, income, 0)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReportsRebuild, spend, 1)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReportsRebuild, networth, 2)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReportsRebuild, budget, 3)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReportsRebuild, tax, 4)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReportsRebuild, transactions, 5)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 #endif
