@@ -14,6 +14,7 @@ PACKAGES=(
   xvfb xauth
   hledger
   openssl ca-certificates
+  poppler-utils
 )
 
 missing=()

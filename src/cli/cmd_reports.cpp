@@ -1,4 +1,5 @@
-// report: the Reports screen's tables, as text, CSV or the query records as JSON.
+// report: the Reports screen's tables, as text, CSV, a PDF document or the
+// query records as JSON.
 #include <type_traits>
 
 #include "cli/app.h"
@@ -10,6 +11,10 @@
 #include "ledger/report_table.h"
 #include "ledger/reports.h"
 #include "ledger/trim.h"
+#ifdef HB_CLI_PDF
+#include "export/report_pdf.h"
+#include "export/write_file.h"
+#endif
 
 namespace hb::cli {
 
@@ -93,6 +98,22 @@ void write_records(json::Writer& w, const reports::DrawPlan& plan) {
 
 bool is_money(const std::string& cell) { return cell.starts_with("£") || cell.starts_with("-£"); }
 
+// The Reports screen's PDF document, written whole to the file (replacing it).
+void write_pdf(const reports::DrawPlan& plan, std::string_view label, const std::string& path,
+               std::ostream& out) {
+#ifdef HB_CLI_PDF
+  const auto pdf = exports::report_export_pdf_headless(plan, label);
+  if (!pdf) throw ledger::Error("The PDF could not be produced, so nothing was saved.");
+  out << "Saved " << exports::write_replacing(path, *pdf) << " bytes to " << path << "\n";
+#else
+  (void)plan;
+  (void)label;
+  (void)path;
+  (void)out;
+  throw ledger::Error("this build of hearthbook-cli cannot write PDF files");
+#endif
+}
+
 int report_command(Context& ctx) {
   auto& db = ctx.db();
   const std::string_view label = report_label(ctx.inv.positionals.at(0));
@@ -119,7 +140,16 @@ int report_command(Context& ctx) {
   filters.audit = ctx.inv.flag("audit");
   const std::string period = ledger::detail::trim(ctx.inv.value("period").value_or(""));
 
+  const auto pdf_path = ctx.inv.value("pdf");
+  if (pdf_path && (ctx.csv() || ctx.json()))
+    throw UsageError("--pdf writes a file; it takes neither --csv nor --json");
+  if (pdf_path && pdf_path->empty()) throw UsageError("--pdf needs the path of the file to write");
+
   const reports::DrawPlan plan = reports::report_draw_plan(db, label, period, filters);
+  if (pdf_path) {
+    write_pdf(plan, label, *pdf_path, ctx.out);
+    return 0;
+  }
   if (ctx.csv()) {
     ctx.out << reports::report_export_csv(db, plan, label);
     return 0;
@@ -154,10 +184,11 @@ void add_report_commands(std::vector<Command>& commands) {
          {"to", "D", false, "Transactions: last date"},
          {"account", "A", false, "Transactions: one account"},
          {"category", "C", false, "Transactions: one category"},
-         {"audit", "", false, "Transactions: include voided rows"}},
+         {"audit", "", false, "Transactions: include voided rows"},
+         {"pdf", "FILE", false, "Write the report as the Reports screen's PDF document"}},
         "Print a report: income (Income vs expense), spend (Spending by category), networth (Net worth),\n"
         "budget (Budget vs actual), tax (Tax year) or transactions (Transactions). --csv gives the Reports\n"
-        "screen's CSV export; --json the records of the report's query."},
+        "screen's CSV export, --pdf FILE its PDF export; --json the records of the report's query."},
        false,
        true,
        report_command});

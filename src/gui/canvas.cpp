@@ -1,6 +1,7 @@
 #include "gui/canvas.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -56,6 +57,35 @@ Box widget_box(Point a, Point b, double canvas_height) {
 namespace hb::gui::detail {
 namespace {
 
+struct Fitted {
+  QString text;
+  draw::Box box;
+};
+
+// The text cut to its widest: the head loses characters behind an ellipsis
+// while the tail (a legend's amount) stays whole; a tail too wide on its own
+// is cut with the rest.
+QString fit_width(const QFontMetricsF& metrics, const draw::Text& shape) {
+  const QString whole = qs(shape.text);
+  if (shape.max_width <= 0 || metrics.horizontalAdvance(whole) <= shape.max_width) return whole;
+  const std::size_t split = shape.keep_tail < shape.text.size() ? shape.text.size() - shape.keep_tail : 0;
+  const QString head = qs(shape.text.substr(0, split));
+  const QString tail = qs(shape.text.substr(split));
+  const qreal room = shape.max_width - metrics.horizontalAdvance(tail);
+  if (split == 0 || room <= metrics.horizontalAdvance(QChar(0x2026))) {
+    return metrics.elidedText(whole, Qt::ElideRight, shape.max_width);
+  }
+  return metrics.elidedText(head, Qt::ElideRight, room) + tail;
+}
+
+Fitted fit(const draw::Text& shape, const QFont& font, double canvas_height) {
+  const QFontMetricsF metrics(font);
+  QString text = fit_width(metrics, shape);
+  const draw::Box box = draw::anchored_box(shape.anchor, shape.at, metrics.horizontalAdvance(text),
+                                           metrics.height(), canvas_height);
+  return {std::move(text), box};
+}
+
 QRectF rect_of(const draw::Box& box) { return {box.x, box.y, box.width, box.height}; }
 
 QPen pen_of(const Colour& colour, double width) {
@@ -103,11 +133,9 @@ void paint_display_list(QPainter& painter, const DisplayList& shapes, double can
             painter.setFont(font);
             QColor c = to_qcolor(s.colour);
             painter.setPen(c.isValid() ? c : QColor(Qt::black));
-            QFontMetricsF metrics(font);
-            const QString text = qs(s.text);
-            draw::Box box = draw::anchored_box(s.anchor, s.at, metrics.horizontalAdvance(text),
-                                               metrics.height(), canvas_height);
-            painter.drawText(rect_of(box), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+            const Fitted fitted = fit(s, font, canvas_height);
+            painter.drawText(rect_of(fitted.box), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
+                             fitted.text);
             painter.setFont(base);
           }
         },
@@ -142,3 +170,12 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace hb::gui::detail
+
+namespace hb::gui::draw {
+
+PaintedText painted_text(const Text& text, double canvas_height) {
+  const auto fitted = detail::fit(text, detail::to_qfont(text.font, QGuiApplication::font()), canvas_height);
+  return {detail::ss(fitted.text), fitted.box};
+}
+
+}  // namespace hb::gui::draw

@@ -2,6 +2,7 @@
 // A drawing canvas's content as plain data: a list of shapes in a coordinate
 // system whose origin is the bottom-left corner and whose y grows upward.
 // Chart code fills a DisplayList without any toolkit; the window paints it.
+#include <cstddef>
 #include <string>
 #include <variant>
 #include <vector>
@@ -63,6 +64,10 @@ struct Text {
   Colour colour{};
   Font font{};
   Anchor anchor = Anchor::Centre;
+  // The widest the text may be painted, in pixels; 0: no limit. A longer text
+  // is cut short with an ellipsis, never within its last `keep_tail` bytes.
+  double max_width = 0;
+  std::size_t keep_tail = 0;
 };
 
 // Wipes everything drawn before it.
@@ -85,6 +90,15 @@ struct Box {
 
 // The box between two corners given in canvas coordinates, in widget pixels.
 [[nodiscard]] Box widget_box(Point a, Point b, double canvas_height);
+
+// A text shape as the canvas paints it: cut to its widest, and the box it
+// takes in widget pixels. Measured with the toolkit's fonts (the application
+// must exist); an empty font family or size is the application's.
+struct PaintedText {
+  std::string text;
+  Box box;
+};
+[[nodiscard]] PaintedText painted_text(const Text& text, double canvas_height);
 
 }  // namespace hb::gui::draw
 

@@ -22,7 +22,7 @@ Pence _peak(const std::vector<ChartValue>& pairs) {
 }
 
 ChartShape _text(double x, double y, std::string text, int size, std::string_view colour,
-                 ChartShape::Anchor anchor) {
+                 ChartShape::Anchor anchor, double max_width = 0, std::size_t keep_tail = 0) {
   ChartShape shape;
   shape.kind = ChartShape::Kind::text;
   shape.x0 = x;
@@ -31,6 +31,8 @@ ChartShape _text(double x, double y, std::string text, int size, std::string_vie
   shape.font_size = size;
   shape.colour = std::string(colour);
   shape.anchor = anchor;
+  shape.max_width = max_width;
+  shape.keep_tail = keep_tail;
   return shape;
 }
 
@@ -83,6 +85,9 @@ void _paint_bars(const DrawPlan& plan, std::vector<ChartShape>& out) {
     return;
   }
   const auto bars = bar_geometry(plan.bars, 740, 160, 10);
+  // Labels sit centred under their bars, one slot apart; kept a little
+  // narrower than the slot, neighbours never touch.
+  const double label_width = 740.0 / static_cast<double>(bars.size()) - 4;
   for (std::size_t i = 0; i < bars.size(); ++i) {
     const Bar& bar = bars[i];
     const auto colour = plan.bars[i].value >= 0 ? BAR_IN : BAR_OUT;
@@ -91,7 +96,7 @@ void _paint_bars(const DrawPlan& plan, std::vector<ChartShape>& out) {
                        CHART_HEIGHT - bar.y1, colour, colour));
     if (bar.x1 - bar.x0 >= 34) {
       out.push_back(_text((bar.x0 + bar.x1) / 2, 4, _bar_label(plan.bars[i].label), 7, SMALL_TEXT_COLOUR,
-                          ChartShape::Anchor::centre));
+                          ChartShape::Anchor::centre, label_width));
     }
   }
   out.push_back(_line(0, 150, 740, 150, AXIS_COLOUR, 1));
@@ -117,8 +122,10 @@ void _paint_pie(const DrawPlan& plan, std::vector<ChartShape>& out) {
     if (y < 20) break;  // at most 13 entries fit beside the pie
     const auto colour = PIE_COLOURS[i % PIE_COLOURS.size()];
     out.push_back(_box(ChartShape::Kind::rectangle, 480, y - 6, 492, y + 6, colour, colour));
-    out.push_back(_text(500, y - 6, plan.items[i].label + "  " + pence_to_str(plan.items[i].value), 8,
-                        LEGEND_TEXT_COLOUR, ChartShape::Anchor::top_left));
+    // A long category name is cut short before the canvas's right edge; its amount never is.
+    const std::string amount = "  " + pence_to_str(plan.items[i].value);
+    out.push_back(_text(500, y - 6, plan.items[i].label + amount, 8, LEGEND_TEXT_COLOUR,
+                        ChartShape::Anchor::top_left, CHART_WIDTH - 500 - 4, amount.size()));
   }
 }
 
@@ -161,6 +168,7 @@ std::vector<Bar> bar_geometry(const std::vector<ChartValue>& pairs, double width
   if (pairs.empty()) return bars;
   const double peak = static_cast<double>(_peak(pairs));
   const double slot = width / static_cast<double>(pairs.size());
+  if (slot <= 2 * gap) gap = slot / 4;
   const double baseline = height - 10;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     const double value = static_cast<double>(pairs[i].value);

@@ -77,7 +77,10 @@ struct PieSlice {
   double value = 0;
 };
 
-// One bar per pair in the same order; empty for no pairs.
+// One bar per pair in the same order; empty for no pairs. When a slot is no
+// wider than twice the gap (37 or more bars across 740 pixels) the gap shrinks
+// to a quarter of the slot, so every bar keeps half its slot: none comes out
+// empty or with its right edge left of its left edge.
 [[nodiscard]] std::vector<Bar> bar_geometry(const std::vector<ChartValue>& pairs, double width = 800,
                                             double height = 400, double gap = 10);
 // Slices for the positive values only, clockwise from twelve o'clock in the given order.
@@ -98,6 +101,11 @@ struct ChartShape {
   std::string text;
   int font_size = 0;  // points of CHART_FONT
   Anchor anchor = Anchor::centre;
+  // Text: the widest it may be painted, in pixels (0: no limit). A longer
+  // text is cut short with an ellipsis, but never in its last `keep_tail`
+  // bytes (a legend entry keeps its amount whole).
+  double max_width = 0;
+  std::size_t keep_tail = 0;
   bool operator==(const ChartShape&) const = default;
 };
 

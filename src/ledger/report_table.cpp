@@ -23,10 +23,11 @@ std::string _csv_field(const std::string& field) {
   return quoted;
 }
 
-void _csv_record(std::string& out, const std::vector<std::string>& fields) {
+void _csv_record(std::string& out, const std::vector<std::string>& fields, const std::vector<bool>& money) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out += ',';
-    out += _csv_field(fields[i]);
+    const bool amount = i < money.size() && money[i];
+    out += _csv_field(amount ? fields[i] : _csv_text_cell(fields[i]));
   }
   out += "\r\n";
 }
@@ -39,24 +40,28 @@ PlanTable _plan_table(const DrawPlan& plan, std::string_view label) {
   if (code == "income") {
     table.headings = {"Month", "In", "Out", "Net"};
     table.widths = {14, 14, 14, 14};
+    table.money = {false, true, true, true};
     _fill<MonthIncomeExpense>(table, plan, [](const MonthIncomeExpense& r) {
       return std::vector<std::string>{r.month, _money(r.income), _money(r.expense), _money(r.net)};
     });
   } else if (code == "spend") {
     table.headings = {"Category", "Spent"};
     table.widths = {30, 16};
+    table.money = {false, true};
     _fill<CategoryAmount>(table, plan, [](const CategoryAmount& r) {
       return std::vector<std::string>{r.name, _money(r.amount_pence)};
     });
   } else if (code == "networth") {
     table.headings = {"Date", "Net worth"};
     table.widths = {16, 18};
+    table.money = {false, true};
     _fill<NetWorthPoint>(table, plan, [](const NetWorthPoint& r) {
       return std::vector<std::string>{r.date, _money(r.amount_pence)};
     });
   } else if (code == "budget") {
     table.headings = {"Category", "Budget", "Actual", "Left"};
     table.widths = {24, 14, 14, 14};
+    table.money = {false, true, true, true};
     _fill<BudgetActual>(table, plan, [](const BudgetActual& r) {
       return std::vector<std::string>{r.name, _money(r.limit_pence), _money(r.actual_pence),
                                       _money(r.delta_pence)};
@@ -64,12 +69,14 @@ PlanTable _plan_table(const DrawPlan& plan, std::string_view label) {
   } else if (code == "tax") {
     table.headings = {"", "Amount"};
     table.widths = {24, 18};
+    table.money = {false, true};
     _fill<TaxYearLine>(table, plan, [](const TaxYearLine& r) {
       return std::vector<std::string>{r.label, _money(r.amount_pence)};
     });
   } else if (code == "transactions") {
     table.headings = {"Date", "Account", "Category", "Payee", "Amount", "Memo"};
     table.widths = {11, 18, 16, 16, 13, 30};
+    table.money = {false, false, false, false, true, false};
     _fill<ReportTransaction>(table, plan, [](const ReportTransaction& r) {
       return std::vector<std::string>{r.date,
                                       r.account_name.value_or(""),
@@ -86,9 +93,24 @@ std::string report_export_csv(Db& /*db*/, const DrawPlan& plan, std::string_view
   const PlanTable table = _plan_table(plan, label);
   std::string out;
   if (table.headings.empty()) return out;
-  _csv_record(out, table.headings);
-  for (const auto& row : table.rows) _csv_record(out, row);
+  _csv_record(out, table.headings, {});
+  for (const auto& row : table.rows) _csv_record(out, row, table.money);
   return out;
+}
+
+std::string _csv_text_cell(const std::string& text) {
+  if (text.empty()) return text;
+  switch (text.front()) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+      return "'" + text;
+    default:
+      return text;
+  }
 }
 
 }  // namespace hb::ledger::reports

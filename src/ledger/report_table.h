@@ -13,6 +13,7 @@ struct PlanTable {
   std::vector<std::string> headings;
   std::vector<std::vector<std::string>> rows;  // every amount as money text with the pound sign
   std::vector<int> widths;                     // in characters
+  std::vector<bool> money;                     // per column: holds amounts
 };
 
 // The table of a report label built from its plan; a label outside the
@@ -22,6 +23,13 @@ struct PlanTable {
 // The report's table as CSV: the headings, then one record per row; a field is
 // quoted only when it holds a comma, a double quote or a line break; records
 // end with CR LF. The plan already holds every figure, so the ledger is not read.
+// A text cell that a spreadsheet would take for a formula (see _csv_text_cell)
+// gets a leading apostrophe; amounts are written as they are.
 [[nodiscard]] std::string report_export_csv(Db& db, const DrawPlan& plan, std::string_view label);
+
+// A text cell as it is safe to hand to a spreadsheet: one beginning with =, +,
+// -, @, a tab or a carriage return (which a spreadsheet may run as a formula)
+// behind an apostrophe, so it shows as the text it is; any other unchanged.
+[[nodiscard]] std::string _csv_text_cell(const std::string& text);
 
 }  // namespace hb::ledger::reports

@@ -1,6 +1,7 @@
 #include "shell/panes.h"
 
 #include "shell/handlers/import.h"
+#include "shell/handlers/reports.h"
 #include "shell/handlers/schedules.h"
 #include "shell/handlers/settings.h"
 #include "shell/screens.h"
@@ -10,20 +11,12 @@
 #include "ui/screens/budgets.h"
 #include "ui/screens/categories.h"
 #include "ui/screens/payees.h"
-#include "ui/screens/placeholder.h"
 #include "ui/screens/register.h"
 #include "ui/screens/transactions.h"
 #include "ui/screens/transfers.h"
 
 namespace hb::shell {
 namespace {
-
-Pane placeholder(const char* screen_id) {
-  return {[screen_id](ledger::Db&, const UiState&) {
-            return ui::placeholder_pane(screen_label(screen_id).value_or(screen_id));
-          },
-          {}};
-}
 
 gui::Layout register_pane(ledger::Db& db, const UiState& state) {
   return ui::register_pane(db, state.text("register_account"), state.flag("register_hide_voided", true),
@@ -72,7 +65,7 @@ const std::map<std::string, Pane, std::less<>> PANE_BUILDERS = {
     {"TRANSFERS", {[](ledger::Db& db, const UiState&) { return ui::transfers_pane(db); }, {}}},
     {"IMPORT", {import_screen_pane, {}}},
     {"SCHEDULES", {schedules_screen_pane, {}}},
-    {"REPORTS", placeholder("REPORTS")},
+    {"REPORTS", reports_pane_entry()},
     {"BUDGETS", {budgets_pane, {}}},
     {"CATEGORIES", {categories_pane, {}}},
     {"PAYEES", {payees_pane, {}}},

@@ -1,7 +1,7 @@
 #pragma once
 // Screen id -> pane builder. An entry reads the options its screen needs from
-// the UI state record and returns the pane's rows; a screen not built yet has
-// the placeholder pane. Replacing a placeholder is one entry in panes.cpp.
+// the UI state record and returns the pane's rows; every screen of the
+// sidebar has one entry in panes.cpp.
 #include <functional>
 #include <map>
 #include <string>

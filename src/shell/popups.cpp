@@ -23,8 +23,11 @@ std::optional<std::string> _prompt(std::string_view message, std::string_view de
 
 std::optional<std::string> _save_dialog(std::string_view filter_label, std::string_view extension) {
   const std::string ext(extension);
-  return gui::popup_save_as("Save report", {{std::string(filter_label), "*." + ext}}, "report." + ext,
-                            {.title = "Save report"});
+  // A label given with its pattern behind it ("CSV files (*.csv)*.csv") is
+  // shown without it: the chooser lists the pattern itself.
+  std::string label(filter_label);
+  if (label.ends_with(")*." + ext)) label.resize(label.size() - ext.size() - 2);
+  return gui::popup_save_as("Save report", {{label, "*." + ext}}, "report." + ext, {.title = "Save report"});
 }
 
 }  // namespace hb::shell

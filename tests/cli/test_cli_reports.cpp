@@ -1,6 +1,9 @@
 // report and its three forms: the screen's table, its CSV export and the query records.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "cli/cli_run.h"
 #include "support/temp_ledger.h"
 
@@ -107,4 +110,24 @@ TEST(CliReports, EmptyLedgerGivesEmptyReports) {
     EXPECT_EQ(l.json({"report", code}).size(), 0u) << code;
     EXPECT_EQ(l.run({"report", code}).code, 0) << code;
   }
+}
+
+TEST(CliReports, PdfWritesTheReportsScreensDocument) {
+  const Ledger l;
+  fill(l);
+  const std::string path = (l.dir / "statement.pdf").string();
+  const auto pdf = l.run({"report", "transactions", "--from", "2026-03-01", "--pdf", path});
+  ASSERT_EQ(pdf.code, 0) << pdf.err;
+  EXPECT_EQ(pdf.err, "") << "no toolkit notices on a script's output";
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(bytes.starts_with("%PDF-"));
+  EXPECT_EQ(pdf.out, "Saved " + std::to_string(bytes.size()) + " bytes to " + path + "\n");
+
+  // A file is the only output: no table, CSV or JSON beside it.
+  EXPECT_EQ(l.run({"report", "income", "--csv", "--pdf", path}).code, 2);
+  EXPECT_EQ(l.run({"report", "income", "--json", "--pdf", path}).code, 2);
+  const auto nowhere = l.run({"report", "income", "--pdf", (l.dir / "no folder" / "x.pdf").string()});
+  EXPECT_EQ(nowhere.code, 1);
+  EXPECT_TRUE(nowhere.err.starts_with("Could not save ")) << nowhere.err;
 }

@@ -69,6 +69,28 @@ TEST(BarGeometry, ScalesToThePeakAroundTheBaseline) {
   }
 }
 
+TEST(BarGeometry, SlotsNoWiderThanTwoGapsKeepHalfTheSlotForTheBar) {
+  const auto bars_of = [](std::size_t n) {
+    std::vector<ChartValue> pairs;
+    for (std::size_t i = 0; i < n; ++i) pairs.push_back({"m", static_cast<Pence>(i % 3) - 1});
+    return bar_geometry(pairs, 740, 160, 10);
+  };
+  // Up to 36 bars the gap stays 10, however thin that leaves the bar.
+  const auto bars36 = bars_of(36);
+  EXPECT_DOUBLE_EQ(bars36[5].x0, 5 * 740.0 / 36 + 10);
+  EXPECT_DOUBLE_EQ(bars36[5].x1, 6 * 740.0 / 36 - 10);
+  for (const std::size_t n : {37u, 38u, 100u, 240u, 1000u}) {
+    const double slot = 740.0 / static_cast<double>(n);
+    const auto bars = bars_of(n);
+    ASSERT_EQ(bars.size(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+      EXPECT_NEAR(bars[i].x0, static_cast<double>(i) * slot + slot / 4, 1e-9) << n << " bars, bar " << i;
+      EXPECT_NEAR(bars[i].x1 - bars[i].x0, slot / 2, 1e-9) << n << " bars, bar " << i;
+      EXPECT_LE(bars[i].y0, bars[i].y1);
+    }
+  }
+}
+
 TEST(PieGeometry, SlicesPositiveValuesClockwiseFromTwelve) {
   const auto slices = pie_geometry({{"A", 300}, {"B", 100}, {"C", 0}});
   ASSERT_EQ(slices.size(), 2u);
@@ -125,6 +147,25 @@ TEST(ChartShapes, BarEdgeCases) {
   EXPECT_DOUBLE_EQ(empty[0].y0, 150);
   EXPECT_EQ(empty[0].font_size, 11);
   EXPECT_EQ(empty[0].colour, SMALL_TEXT_COLOUR);
+}
+
+TEST(ChartShapes, TextsAreLimitedSoNeighboursNeverMeet) {
+  // Bar labels: a little narrower than the slot they are centred in.
+  const auto shapes = chart_shapes(bar_plan({{"Entertainment and days out", -500}, {"Groceries", 20}}));
+  const auto labels = of_kind(shapes, Kind::text);
+  EXPECT_DOUBLE_EQ(labels[0]->max_width, 366);
+  EXPECT_DOUBLE_EQ(labels[1]->max_width, 366);
+  EXPECT_DOUBLE_EQ(labels[2]->max_width, 0) << "the scale is never cut";
+
+  // Legend entries: up to the canvas's right edge, with the amount kept whole.
+  DrawPlan pie;
+  pie.chart = "pie";
+  pie.items = {{"Children's activities and school trips", 123456}};
+  pie.slices = pie_geometry(pie.items);
+  const auto legend = of_kind(chart_shapes(pie), Kind::text);
+  ASSERT_EQ(legend.size(), 1u);
+  EXPECT_DOUBLE_EQ(legend[0]->max_width, 256);
+  EXPECT_EQ(legend[0]->text.substr(legend[0]->text.size() - legend[0]->keep_tail), "  £1,234.56");
 }
 
 TEST(ChartShapes, PieSlicesAndALegendOfEveryItemUpToThirteen) {

@@ -51,6 +51,43 @@ TEST_F(ReportTable, CsvQuotesCommasQuotesAndLineBreaksByDoublingQuotes) {
   EXPECT_NE(csv.find(",-£0.50,\"first line\nsecond line\"\r\n"), std::string::npos) << csv;
 }
 
+TEST(CsvTextCell, CellsASpreadsheetWouldRunAsAFormulaGetAnApostrophe) {
+  const struct {
+    const char* cell;
+    const char* written;
+  } cases[] = {
+      {"=HYPERLINK(\"http://x\")", "'=HYPERLINK(\"http://x\")"},
+      {"+44 20 7946 0000", "'+44 20 7946 0000"},
+      {"-refund", "'-refund"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tindented", "'\tindented"},
+      {"\rcarriage", "'\rcarriage"},
+      {"Tesco = food", "Tesco = food"},
+      {"'quoted already", "'quoted already"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(_csv_text_cell(c.cell), c.written) << c.cell;
+}
+
+TEST_F(ReportTable, CsvExportGuardsTextCellsButLeavesAmountsAsTheyAre) {
+  const auto shop = create_payee(db, "@Shop");
+  (void)add_transaction(db, current, "2026-03-01", -4560,
+                        {.payee_id = shop, .category_id = category("Groceries"), .memo = "=1+2"});
+  create_category(db, "-Misc", "expense");
+  add(current, "2026-03-02", -1000, "-Misc");
+  EXPECT_EQ(report_export_csv(db, report_draw_plan(db, "Transactions"), "Transactions"),
+            "Date,Account,Category,Payee,Amount,Memo\r\n"
+            "2026-03-02,Current Account,'-Misc,,-£10.00,\r\n"
+            "2026-03-01,Current Account,Groceries,'@Shop,-£45.60,'=1+2\r\n");
+  // Every amount column of every report stays as the screen shows it.
+  EXPECT_EQ(report_export_csv(db, report_draw_plan(db, "Spending by category"), "Spending by category"),
+            "Category,Spent\r\nGroceries,£45.60\r\n'-Misc,£10.00\r\n");
+  for (const auto& choice : REPORT_CHOICES) {
+    const auto table = _plan_table(report_draw_plan(db, choice.label), choice.label);
+    EXPECT_EQ(table.money.size(), table.headings.size()) << choice.label;
+  }
+}
+
 TEST_F(ReportTable, EveryReportHasItsHeadingsWidthsAndCells) {
   const auto shop = create_payee(db, "Corner Shop");
   (void)add_transaction(db, card, "2026-02-01", 4560,

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "ui/blocks.h"
-#include "ui/screens/placeholder.h"
 
 namespace hb::ui {
 namespace {
@@ -74,14 +73,6 @@ TEST(Blocks, KindTablesFollowTheLedgerKinds) {
   }
   EXPECT_EQ(PAY_FILTER_ROLE.at("Everyone"), std::nullopt);
   EXPECT_EQ(PAY_FILTER_ROLE.at("Income sources"), "income");
-}
-
-TEST(Blocks, PlaceholderSaysTheScreenIsNotBuilt) {
-  const gui::Layout pane = placeholder_pane("Budgets");
-  ASSERT_EQ(pane.size(), 2u);
-  EXPECT_EQ(pane[0][0].text, "Budgets");
-  EXPECT_EQ(pane[1][0].text, "This screen is not built yet.");
-  EXPECT_TRUE(gui::keys(pane).empty()) << "nothing that pretends to work";
 }
 
 }  // namespace

@@ -1,0 +1,138 @@
+#include "ui/screens/reports.h"
+
+#include <algorithm>
+
+#include "ledger/accounts.h"
+#include "ledger/categories.h"
+#include "ledger/clock.h"
+#include "ledger/money.h"
+#include "ledger/report_table.h"
+#include "ui/blocks.h"
+
+namespace hb::ui {
+namespace {
+
+namespace reports = ledger::reports;
+
+constexpr int REPORT_ROWS_VISIBLE = 10;
+constexpr int SEARCH_ROWS_VISIBLE = 8;
+
+// A read-only drop-down shows one of its items: a remembered name that is no
+// longer offered (an account archived since) falls back to the first.
+std::string preset(const std::vector<std::string>& items, const std::string& stored) {
+  if (std::find(items.begin(), items.end(), stored) != items.end()) return stored;
+  return items.front();
+}
+
+gui::Row net_worth_line(ledger::Db& db) {
+  const ledger::Totals totals = ledger::totals(db);
+  return {
+      gui::Text("Net worth: " + pence_to_str(totals.net),
+                {.font = gui::sans(13, gui::FontStyle::Bold), .colour = balance_colour(totals.net)}),
+      gui::Text("Assets " + pence_to_str(totals.assets) + "   \u2022   Money owed " +
+                    pence_to_str(totals.liabilities),
+                {.font = gui::sans(10), .colour = P.muted}),
+  };
+}
+
+gui::Row report_picker(const std::string& shown, const std::string& period) {
+  std::vector<std::string> labels;
+  for (const auto& choice : reports::REPORT_CHOICES) labels.emplace_back(choice.label);
+  return {
+      gui::Text("Report", {.width = 7}),
+      gui::Combo(REP_KIND, std::move(labels), shown, {.width = 26}),
+      gui::Text("Period", {.width = 7}),
+      gui::Input(REP_PERIOD, period, {.width = 10, .tooltip = "Budget vs actual: YYYY-MM; Tax year: YYYY"}),
+      gui::Button("Show", "ACT:REPORT", PRIMARY),
+  };
+}
+
+gui::Row transaction_filters(ledger::Db& db, const reports::ReportFilters& filters) {
+  std::vector<std::string> accounts{std::string(reports::ALL_ACCOUNTS)};
+  for (const auto& account : ledger::list_accounts(db)) accounts.push_back(account.name);
+  std::vector<std::string> categories{std::string(reports::ALL_CATEGORIES)};
+  for (const auto& category : ledger::list_categories(db)) categories.push_back(category.name);
+  std::string account = preset(accounts, filters.account_name);
+  std::string category = preset(categories, filters.category_name);
+  return {
+      gui::Text("From", {.width = 4}),
+      gui::Input(REP_DATE_FROM, filters.start, {.width = 10, .tooltip = "First date, YYYY-MM-DD"}),
+      gui::Text("to", {.width = 3}),
+      gui::Input(REP_DATE_TO, filters.end, {.width = 10, .tooltip = "Last date, YYYY-MM-DD"}),
+      gui::Combo(REP_ACCOUNT, std::move(accounts), std::move(account), {.width = 18}),
+      gui::Combo(REP_CATEGORY, std::move(categories), std::move(category), {.width = 18}),
+      gui::Check("Audit view", REP_AUDIT, filters.audit, {.tooltip = "Show voided transactions"}),
+  };
+}
+
+gui::Row search_results(ledger::Db& db, const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  if (!text.empty()) {
+    for (auto& r : report_search(db, text)) {
+      rows.push_back({std::move(r.date), pence_to_str(r.amount_pence), std::move(r.memo), std::move(r.payee),
+                      std::move(r.account)});
+    }
+  }
+  return _table({"Date", "Amount", "Memo", "Payee", "Account"}, std::move(rows), {11, 13, 30, 16, 16},
+                REP_SEARCH_TABLE, SEARCH_ROWS_VISIBLE);
+}
+
+}  // namespace
+
+std::string shown_report(const ReportsView& view) {
+  return std::string(reports::chosen_report(view.report.value_or("")));
+}
+
+reports::DrawPlan shown_plan(ledger::Db& db, const ReportsView& view) {
+  return reports::report_draw_plan(db, shown_report(view), view.period.value_or(""),
+                                   view.tx_filters.value_or(reports::ReportFilters{}));
+}
+
+std::vector<reports::SearchResult> report_search(ledger::Db& db, std::string_view text, int limit) {
+  return reports::search(db, text, limit);
+}
+
+std::string _this_month() { return clock::today().substr(0, 7); }
+
+gui::Layout reports_pane(ledger::Db& db, const ReportsView& view, reports::DrawPlan* plan_out) {
+  const std::string shown = shown_report(view);
+  reports::DrawPlan plan = shown_plan(db, view);
+  reports::PlanTable table = reports::_plan_table(plan, shown);
+  const std::string search = view.search.value_or("");
+
+  gui::Layout layout =
+      _title("Reports", std::string("Figures are computed live from the ledger — nothing cached."));
+  layout.push_back(net_worth_line(db));
+  layout.push_back(report_picker(shown, view.period ? *view.period : _this_month()));
+  if (reports::report_code(shown) == "transactions") {
+    layout.push_back(transaction_filters(db, view.tx_filters.value_or(reports::ReportFilters{})));
+  }
+  for (auto& row : _chart_cell()) layout.push_back(std::move(row));
+  layout.push_back({gui::Text(plan.caption, {.key = REP_CAPTION, .font = gui::sans(9), .colour = P.muted})});
+  layout.push_back(_table(std::move(table.headings), std::move(table.rows), std::move(table.widths),
+                          REP_TABLE, REPORT_ROWS_VISIBLE));
+
+  layout.push_back(
+      {gui::Text("Search the ledger", {.font = gui::sans(10, gui::FontStyle::Bold), .colour = P.dark})});
+  gui::Row results = search_results(db, search);
+  const std::size_t matches = results.front().table.rows.size();
+  layout.push_back({
+      gui::Input(REP_SEARCH, search,
+                 {.width = 40, .tooltip = "Text in a memo, payee or category", .bind_return_key = true}),
+      gui::Button("Search", "ACT:REP_SEARCH", QUIET),
+      gui::Text(search.empty() ? std::string() : std::to_string(matches) + " match(es)",
+                {.key = REP_SEARCH_NOTE, .colour = P.muted, .expand_x = true}),
+  });
+  layout.push_back(std::move(results));
+  layout.push_back({
+      gui::Button("Print", "ACT:REP_PRINT", QUIET),
+      gui::Button("PDF", "ACT:REP_PDF", QUIET),
+      gui::Button("CSV", "ACT:REP_CSV", QUIET),
+      gui::Push(),
+  });
+  layout.push_back(_todo(REPORTS_HINT));
+  if (plan_out) *plan_out = std::move(plan);
+  return layout;
+}
+
+}  // namespace hb::ui

@@ -1,0 +1,202 @@
+// The Reports handlers through the real dispatch table with the pop-up
+// responder: Show, Search, the print view, and the CSV and PDF exports.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gui/window.h"
+#include "ledger/clock.h"
+#include "ledger/report_table.h"
+#include "ledger/transactions.h"
+#include "shell/handlers/reports.h"
+#include "shell/loop.h"
+#include "shell/window.h"
+#include "support/fixture_ledger.h"
+#include "support/popup_recorder.h"
+#include "support/qt_app.h"
+#include "support/screenshot.h"
+#include "ui/screens/reports.h"
+
+namespace hb::shell {
+namespace {
+
+namespace fs = std::filesystem;
+namespace reports = ledger::reports;
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+struct ReportsHandlers : ::testing::Test {
+  test::TempHome home;
+  test::FixtureLedger l;
+  test::PopupRecorder popups;
+  clock::Pinned day{"2026-03-31"};
+  UiState state;
+  test::TempDir out;
+
+  ReportsHandlers() {
+    state.set(KEY_SCREEN, "REPORTS");
+    (void)ledger::add_transaction(*l, l.current, "2026-03-01", 250000, {.category_id = l.salary});
+    (void)ledger::add_transaction(*l, l.current, "2026-03-02", -4560,
+                                  {.payee_id = l.tesco, .category_id = l.groceries, .memo = "weekly shop"});
+  }
+
+  // Answers one event as the loop would, on the window the state's view builds.
+  std::optional<Outcome> act(const std::string& event, const gui::Values& changes = {}) {
+    gui::Window window(ui::reports_pane(*l, reports_view(state)), {.show = false});
+    gui::Values values = window.values();
+    for (const auto& [key, value] : changes) values[key] = value;
+    return handle_action(event, values, *l, window, state);
+  }
+  std::string shown_csv() {
+    const auto view = reports_view(state);
+    return reports::report_export_csv(*l, ui::shown_plan(*l, view), ui::shown_report(view));
+  }
+};
+
+TEST_F(ReportsHandlers, ShowStoresTheChoiceTrimmedAndRebuildsTheScreen) {
+  EXPECT_EQ(act("ACT:REPORT",
+                {{ui::REP_KIND, std::string("Transactions")}, {ui::REP_PERIOD, std::string("  2025 ")}}),
+            Outcome::nav("REPORTS"));
+  EXPECT_EQ(state.text(KEY_REPORT), "Transactions");
+  EXPECT_EQ(state.text(KEY_PERIOD), "2025");
+  EXPECT_TRUE(popups.shown.empty());
+
+  // The filter row is there now; its values are stored with the next Show.
+  EXPECT_EQ(act("ACT:REPORT", {{ui::REP_DATE_FROM, std::string(" 2026-03-02 ")},
+                               {ui::REP_DATE_TO, std::string("2026-03-31 ")},
+                               {ui::REP_ACCOUNT, std::string("Current Account")},
+                               {ui::REP_CATEGORY, std::string("Groceries")},
+                               {ui::REP_AUDIT, true}}),
+            Outcome::nav("REPORTS"));
+  const auto* filters = state.get<reports::ReportFilters>(KEY_TX_FILTERS);
+  ASSERT_NE(filters, nullptr);
+  EXPECT_EQ(filters->start, "2026-03-02");
+  EXPECT_EQ(filters->end, "2026-03-31");
+  EXPECT_EQ(filters->account_name, "Current Account");
+  EXPECT_EQ(filters->category_name, "Groceries");
+  EXPECT_TRUE(filters->audit);
+  const gui::Layout filtered = ui::reports_pane(*l, reports_view(state));
+  EXPECT_EQ(gui::get(filtered, ui::REP_TABLE).table.rows.size(), 1u);
+
+  // Another report drops the filter row; an empty choice is the default report.
+  EXPECT_EQ(act("ACT:REPORT", {{ui::REP_KIND, std::string("Net worth")}}), Outcome::nav("REPORTS"));
+  EXPECT_EQ(gui::find(ui::reports_pane(*l, reports_view(state)), ui::REP_DATE_FROM), nullptr);
+  EXPECT_EQ(act("ACT:REPORT", {{ui::REP_KIND, std::string()}}), Outcome::nav("REPORTS"));
+  EXPECT_EQ(state.text(KEY_REPORT), "Income vs expense");
+}
+
+TEST_F(ReportsHandlers, SearchStoresTheTrimmedTextFromTheButtonOrReturn) {
+  EXPECT_EQ(act("ACT:REP_SEARCH", {{ui::REP_SEARCH, std::string("  shop ")}}), Outcome::nav("REPORTS"));
+  EXPECT_EQ(state.text(KEY_SEARCH), "shop");
+  EXPECT_EQ(gui::get(ui::reports_pane(*l, reports_view(state)), ui::REP_SEARCH_NOTE).text, "1 match(es)");
+  EXPECT_EQ(act(ui::REP_SEARCH, {{ui::REP_SEARCH, std::string("")}}), Outcome::nav("REPORTS"));
+  EXPECT_EQ(gui::get(ui::reports_pane(*l, reports_view(state)), ui::REP_SEARCH_NOTE).text, "");
+}
+
+TEST_F(ReportsHandlers, CsvBeforeAnyReportSavesTheDefaultReportAndCountsBytes) {
+  const fs::path path = out / "march.csv";
+  popups.pick_file(path.string());
+  EXPECT_EQ(act("ACT:REP_CSV"), std::nullopt);
+  ASSERT_EQ(popups.shown.size(), 2u);
+  const gui::Popup& chooser = popups.shown[0];
+  EXPECT_EQ(chooser.kind, gui::PopupKind::SaveAs);
+  EXPECT_EQ(chooser.message, "Save report");
+  EXPECT_EQ(chooser.default_text, "report.csv");
+  EXPECT_EQ(chooser.file_types, (std::vector<gui::FileType>{{"CSV files (*.csv)", "*.csv"}}));
+
+  const std::string written = read_bytes(path);
+  EXPECT_EQ(written, "Month,In,Out,Net\r\n2026-03,\"£2,500.00\",£45.60,\"£2,454.40\"\r\n");
+  EXPECT_EQ(written, shown_csv());
+  // Three pound signs of two bytes each: the size is in bytes, not characters.
+  EXPECT_EQ(popups.shown[1].message, "Saved 61 bytes to\n" + path.string());
+  EXPECT_EQ(fs::file_size(path), 61u);
+  EXPECT_EQ(popups.shown[1].title, "CSV export");
+  EXPECT_EQ(popups.shown[1].kind, gui::PopupKind::Message);
+}
+
+TEST_F(ReportsHandlers, CancellingTheChooserWritesNothingAndSaysNothing) {
+  for (const char* event : {"ACT:REP_CSV", "ACT:REP_PDF"}) {
+    popups.shown.clear();
+    popups.answer_cancel();
+    EXPECT_EQ(act(event), std::nullopt);
+    ASSERT_EQ(popups.shown.size(), 1u) << event;
+    EXPECT_EQ(popups.shown[0].kind, gui::PopupKind::SaveAs);
+  }
+  EXPECT_TRUE(fs::is_empty(out.path()));
+  EXPECT_EQ(popups.unanswered(), 0u);
+}
+
+TEST_F(ReportsHandlers, PdfSavesTheShownReportAsAPdfDocument) {
+  state.set(KEY_REPORT, "Spending by category");
+  const fs::path path = out / "spending.pdf";
+  std::ofstream(path) << "an older file";
+  popups.pick_file(path.string());
+  EXPECT_EQ(act("ACT:REP_PDF"), std::nullopt);
+  ASSERT_EQ(popups.shown.size(), 2u);
+  EXPECT_EQ(popups.shown[0].default_text, "report.pdf");
+  EXPECT_EQ(popups.shown[0].file_types, (std::vector<gui::FileType>{{"PDF files (*.pdf)", "*.pdf"}}));
+  const std::string pdf = read_bytes(path);
+  EXPECT_TRUE(pdf.starts_with("%PDF")) << "the old file is replaced";
+  EXPECT_EQ(popups.shown[1].title, "PDF export");
+  EXPECT_EQ(popups.shown[1].message, "Saved " + std::to_string(pdf.size()) + " bytes to\n" + path.string());
+  EXPECT_FALSE(fs::exists(out / "spending.pdf.part"));
+}
+
+TEST_F(ReportsHandlers, NoPdfMeansAnErrorAndNothingWritten) {
+  ScopedPdfRenderer broken([](const reports::DrawPlan&, std::string_view) { return std::nullopt; });
+  EXPECT_EQ(act("ACT:REP_PDF"), std::nullopt);
+  ASSERT_EQ(popups.shown.size(), 1u) << "no file name is asked for";
+  EXPECT_EQ(popups.shown[0].kind, gui::PopupKind::Error);
+  EXPECT_EQ(popups.shown[0].message, std::string(NO_PDF));
+  EXPECT_EQ(popups.shown[0].title, "PDF export");
+  EXPECT_TRUE(fs::is_empty(out.path()));
+}
+
+TEST_F(ReportsHandlers, AFileThatCannotBeWrittenIsAnErrorNotACrash) {
+  const fs::path path = out / "no such folder" / "report.csv";
+  popups.pick_file(path.string());
+  EXPECT_EQ(act("ACT:REP_CSV"), std::nullopt);
+  ASSERT_EQ(popups.shown.size(), 2u);
+  EXPECT_EQ(popups.shown[1].kind, gui::PopupKind::Error);
+  EXPECT_TRUE(popups.shown[1].message.starts_with("Could not save " + path.string() + ": "))
+      << popups.shown[1].message;
+  EXPECT_TRUE(fs::is_empty(out.path()));
+}
+
+TEST_F(ReportsHandlers, PrintShowsTheReportInAFixedWidthScrollingView) {
+  state.set(KEY_REPORT, "Tax year");
+  state.set(KEY_PERIOD, "2025");
+  EXPECT_EQ(act("ACT:REP_PRINT"), std::nullopt);
+  ASSERT_EQ(popups.shown.size(), 1u);
+  const gui::Popup& view = popups.shown[0];
+  EXPECT_EQ(view.kind, gui::PopupKind::Scrolled);
+  EXPECT_EQ(view.title, "Tax year report");
+  EXPECT_EQ(view.font, gui::mono(10));
+  EXPECT_EQ(view.width, 80);
+  EXPECT_EQ(view.height, 30);
+  EXPECT_EQ(view.message, ",Amount\nMoney in,\"£2,500.00\"\nMoney out,£45.60\nNet,\"£2,454.40\"\n");
+}
+
+TEST_F(ReportsHandlers, TheReportsWindowPaintsTheChartOfTheShownReport) {
+  gui::Window window = build_window(*l, state, {.show = false});
+  const gui::DisplayList& chart = window.drawing(ui::REP_CHART);
+  ASSERT_FALSE(chart.empty());
+  EXPECT_TRUE(std::holds_alternative<gui::draw::Rect>(chart.front())) << "income bars";
+  test::screenshot(window, "reports-window");
+
+  state.set(KEY_REPORT, "Tax year");
+  gui::Window tax = build_window(*l, state, {.show = false});
+  EXPECT_TRUE(tax.drawing(ui::REP_CHART).empty());
+}
+
+}  // namespace
+}  // namespace hb::shell
