@@ -162,7 +162,8 @@ TEST(ChartShapes, TextsAreLimitedSoNeighboursNeverMeet) {
   pie.chart = "pie";
   pie.items = {{"Children's activities and school trips", 123456}};
   pie.slices = pie_geometry(pie.items);
-  const auto legend = of_kind(chart_shapes(pie), Kind::text);
+  const auto pie_shapes = chart_shapes(pie);
+  const auto legend = of_kind(pie_shapes, Kind::text);
   ASSERT_EQ(legend.size(), 1u);
   EXPECT_DOUBLE_EQ(legend[0]->max_width, 256);
   EXPECT_EQ(legend[0]->text.substr(legend[0]->text.size() - legend[0]->keep_tail), "  £1,234.56");
