@@ -367,5 +367,8 @@ TEST(Transactions, TheAmountWithNoNegationIsRefusedWhereverAmountsEnter) {
   // The frame change refuses it on a liability and leaves an asset's value alone.
   EXPECT_EQ(error_of([] { (void)_uniform_value(INT64_MIN, true); }), bad);
   EXPECT_EQ(_uniform_value(INT64_MIN, false), INT64_MIN);
-  EXPECT_EQ(_uniform_value(INT64_MAX, true), -INT64_MAX);
+  // Beyond the largest amount a ledger holds, it is refused too.
+  EXPECT_EQ(error_of([] { (void)_uniform_value(INT64_MAX, true); }),
+            "amount too large: £92,233,720,368,547,758.07 (the limit is £1,000,000,000,000.00)");
+  EXPECT_EQ(_uniform_value(hb::MAX_AMOUNT_PENCE, true), -hb::MAX_AMOUNT_PENCE);
 }
