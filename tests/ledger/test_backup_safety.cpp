@@ -346,8 +346,9 @@ TEST(RestoreWrite, StaleCopiesOfAKilledRestoreGoWhenTheLedgerIsNextOpened) {
   write_bytes(ledger.dir / "notes.txt", "mine");
 
   (void)open_ledger(ledger.path);
+  // The copy is gone; the user's own file stays, and so does the record of the check just passed.
   EXPECT_EQ(folder_names(ledger.dir.path()),
-            (std::vector<std::string>{"backups", "hearthbook.db", "notes.txt"}));
+            (std::vector<std::string>{"backups", "hearthbook.db", "hearthbook.db.verified", "notes.txt"}));
 }
 
 TEST(OpenSafety, ALedgerFromANewerVersionOrAnotherProgramIsRefusedUnchanged) {

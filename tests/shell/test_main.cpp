@@ -160,7 +160,8 @@ TEST_F(Program, AFailureAtStartIsReportedWithExitOneAndNoSnapshot) {
   fs::create_directories(ledger);  // a folder where the ledger file should be
   EXPECT_EQ(hearthbook("--selftest"), 1);
   EXPECT_EQ(err.rfind("\nHearthbook stopped with an error:\n\n", 0), 0u) << err;
-  EXPECT_NE(err.find("SQLite::Exception: "), std::string::npos) << "the failure's kind and message";
+  EXPECT_NE(err.find("Error: "), std::string::npos) << "the failure's kind and message: " << err;
+  EXPECT_NE(err.find(ledger.string()), std::string::npos) << "the message names the file: " << err;
   EXPECT_NE(err.find("Call trace"), std::string::npos) << err;
   EXPECT_TRUE(snapshot_labels().empty());
 }
