@@ -299,7 +299,7 @@ std::vector<Case> process_cases() {
                      .run =
                          [](Env& e) {
                            run_quiet({cli_path().string(), "--ledger", (e.scratch / "import.db").string(),
-                                      "import", e.data.statement.string(), "Current Account"});
+                                      "import", "Current Account", e.data.statement.string()});
                          },
                      .floor =
                          [tool](Env& e) {
