@@ -54,6 +54,8 @@ struct Case {
 [[nodiscard]] std::vector<Case> write_cases();
 [[nodiscard]] std::vector<Case> process_cases();
 [[nodiscard]] std::vector<Case> statement_cases();
+// Screens through the real window (empty without the desktop code).
+[[nodiscard]] std::vector<Case> window_cases();
 [[nodiscard]] std::vector<Case> all_cases();
 
 }  // namespace hb::bench

@@ -176,6 +176,15 @@ const Element* find_text(const Layout& layout, std::string_view text) {
   return nullptr;
 }
 
+std::vector<std::vector<std::string>> table_rows(const Element& table) {
+  if (!table.table.source) return table.table.rows;
+  return table.table.source->rows(0, table.table.source->row_count());
+}
+
+std::size_t table_row_count(const Element& table) {
+  return table.table.source ? table.table.source->row_count() : table.table.rows.size();
+}
+
 std::vector<const Element*> flatten(const Layout& layout) {
   std::vector<const Element*> out;
   walk(layout, [&](const Element& e) { out.push_back(&e); });

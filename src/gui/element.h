@@ -4,6 +4,7 @@
 // Layouts made with the builder functions below; gui::Window turns them into
 // widgets. Nothing here needs the toolkit, so layouts can be tested as data.
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,10 +53,22 @@ struct Element;
 using Row = std::vector<Element>;
 using Layout = std::vector<Row>;
 
+// Rows a table reads only as they scroll into view, for listings too long to
+// build whole. Positions count from 0 in display order; the count is fixed for
+// the life of the table.
+class TableSource {
+ public:
+  virtual ~TableSource() = default;
+  [[nodiscard]] virtual std::size_t row_count() const = 0;
+  // The cells of up to `count` rows from `first`; fewer past the end.
+  [[nodiscard]] virtual std::vector<std::vector<std::string>> rows(std::size_t first, std::size_t count) = 0;
+};
+
 // A table's content and look. Widths are in characters of the table's font.
 struct TableSpec {
   std::vector<std::string> headings{};
   std::vector<std::vector<std::string>> rows{};
+  std::shared_ptr<TableSource> source{};  // set: the rows come from it, and `rows` stays empty
   std::vector<int> col_widths{};
   std::vector<bool> visible_columns{};  // empty: every column shown
   Selection selection = Selection::Multiple;
@@ -198,6 +211,11 @@ template <typename... E>
 [[nodiscard]] const Element& get(const Layout& layout, std::string_view key);
 // The first element whose text is exactly `text`; null when none.
 [[nodiscard]] const Element* find_text(const Layout& layout, std::string_view text);
+// Every row of a table, read from its source when it has one (tests and small
+// tables: a long source is read whole).
+[[nodiscard]] std::vector<std::vector<std::string>> table_rows(const Element& table);
+// How many rows a table holds, without reading them.
+[[nodiscard]] std::size_t table_row_count(const Element& table);
 // Every element depth first in reading order, a container before its contents.
 [[nodiscard]] std::vector<const Element*> flatten(const Layout& layout);
 // Every key in reading order.

@@ -330,7 +330,7 @@ std::vector<std::string> Window::items(const std::string& key) const {
 
 std::size_t Window::row_count(const std::string& key) const {
   const Realised& r = impl_->at(key);
-  if (r.model) return r.model->rows().size();
+  if (r.model) return r.model->row_total();
   if (auto* list = qobject_cast<QListWidget*>(r.widget)) return static_cast<std::size_t>(list->count());
   return 0;
 }
@@ -338,7 +338,7 @@ std::size_t Window::row_count(const std::string& key) const {
 std::vector<std::string> Window::row(const std::string& key, std::size_t index) const {
   const Realised& r = impl_->at(key);
   if (!r.model) throw std::invalid_argument(key + " is not a table");
-  return r.model->rows().at(index);
+  return r.model->row(index);
 }
 
 std::string Window::focused_key() const {

@@ -37,8 +37,8 @@ QWidget* Window::Impl::make_table(Element& e, QWidget* parent, detail::Realised&
   TableSpec& spec = e.table;
   auto* view = new QTableView(parent);
   if (e.font) view->setFont(detail::to_qfont(*e.font, view->font()));
-  auto* model =
-      new detail::TableModel(std::move(spec.headings), std::move(spec.rows), cell_alignment(e.justify), view);
+  auto* model = new detail::TableModel(std::move(spec.headings), std::move(spec.rows), std::move(spec.source),
+                                       cell_alignment(e.justify), view);
   view->setModel(model);
   r.model = model;
   r.widget = view;

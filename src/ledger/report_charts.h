@@ -131,6 +131,9 @@ struct DrawPlan {
   std::optional<std::string> period = std::nullopt;      // tax year shown, as text
   std::string caption;
   std::vector<ChartShape> shapes;  // what the canvas paints, in order
+  // The Transactions report's row count when its rows were left to be read a
+  // page at a time (TransactionPages) instead of into `rows`.
+  std::optional<std::int64_t> rows_left_unread = std::nullopt;
 };
 
 // The filters of the Transactions report as the screen holds them.
@@ -150,6 +153,13 @@ inline constexpr std::string_view ALL_CATEGORIES = "All categories";
 // year" (the current tax year otherwise); other reports ignore it.
 [[nodiscard]] DrawPlan report_draw_plan(Db& db, std::string_view label, std::string_view period = {},
                                         const ReportFilters& filters = {});
+// The same plan for a screen that reads the Transactions report's rows a page
+// at a time (TransactionPages): they are not read here, and `row_count` (the
+// pages' count) goes into rows_left_unread and the caption.
+[[nodiscard]] DrawPlan report_draw_plan_unread(Db& db, std::string_view label, std::string_view period,
+                                               const ReportFilters& filters, std::int64_t row_count);
+// The rows the Transactions report shows for the screen's filters.
+[[nodiscard]] TransactionFilter transaction_filter(Db& db, const ReportFilters& filters);
 
 // The line under the chart, by report code.
 [[nodiscard]] std::string _chart_caption(std::string_view code, const DrawPlan& plan);

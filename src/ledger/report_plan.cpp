@@ -68,7 +68,34 @@ void _plan_tax_year(Db& db, DrawPlan& plan, std::string_view period) {
   plan.period = _is_year(period) ? std::string(period) : std::to_string(year);
 }
 
-void _plan_transactions(Db& db, DrawPlan& plan, const ReportFilters& filters) {
+void _plan_transactions(Db& db, DrawPlan& plan, const ReportFilters& filters,
+                        std::optional<std::int64_t> unread_count) {
+  if (unread_count) {
+    plan.rows = std::vector<ReportTransaction>{};
+    plan.rows_left_unread = unread_count;
+  } else {
+    plan.rows = transactions(db, transaction_filter(db, filters));
+  }
+}
+
+DrawPlan draw_plan(Db& db, std::string_view label, std::string_view period, const ReportFilters& filters,
+                   std::optional<std::int64_t> unread_count) {
+  DrawPlan plan;
+  const std::string_view code = report_code(label);
+  if (code == "income") _plan_income(db, plan);
+  if (code == "spend") _plan_spending(db, plan);
+  if (code == "networth") _plan_net_worth(db, plan);
+  if (code == "budget") _plan_budget(db, plan, period);
+  if (code == "tax") _plan_tax_year(db, plan, period);
+  if (code == "transactions") _plan_transactions(db, plan, filters, unread_count);
+  plan.caption = _chart_caption(code, plan);
+  plan.shapes = chart_shapes(plan);
+  return plan;
+}
+
+}  // namespace
+
+TransactionFilter transaction_filter(Db& db, const ReportFilters& filters) {
   TransactionFilter filter;
   // An empty From or To is no bound, not a bound that no date can meet.
   filter.start = _bound(filters.start);
@@ -80,10 +107,8 @@ void _plan_transactions(Db& db, DrawPlan& plan, const ReportFilters& filters) {
     filter.category_id = get_category_id_by_name(db, filters.category_name);
   }
   filter.include_void = filters.audit;
-  plan.rows = transactions(db, filter);
+  return filter;
 }
-
-}  // namespace
 
 std::string_view report_code(std::string_view label) {
   for (const auto& choice : REPORT_CHOICES) {
@@ -110,17 +135,12 @@ std::size_t row_count(const ReportRows& rows) {
 
 DrawPlan report_draw_plan(Db& db, std::string_view label, std::string_view period,
                           const ReportFilters& filters) {
-  DrawPlan plan;
-  const std::string_view code = report_code(label);
-  if (code == "income") _plan_income(db, plan);
-  if (code == "spend") _plan_spending(db, plan);
-  if (code == "networth") _plan_net_worth(db, plan);
-  if (code == "budget") _plan_budget(db, plan, period);
-  if (code == "tax") _plan_tax_year(db, plan, period);
-  if (code == "transactions") _plan_transactions(db, plan, filters);
-  plan.caption = _chart_caption(code, plan);
-  plan.shapes = chart_shapes(plan);
-  return plan;
+  return draw_plan(db, label, period, filters, std::nullopt);
+}
+
+DrawPlan report_draw_plan_unread(Db& db, std::string_view label, std::string_view period,
+                                 const ReportFilters& filters, std::int64_t row_count) {
+  return draw_plan(db, label, period, filters, row_count);
 }
 
 std::string _chart_caption(std::string_view code, const DrawPlan& plan) {
@@ -134,7 +154,10 @@ std::string _chart_caption(std::string_view code, const DrawPlan& plan) {
     return "Net worth after each transaction date \u2014 " + std::to_string(plan.points.size()) + " point(s)";
   }
   if (code == "budget") return "Budget limit vs actual spend";
-  if (code == "transactions") return "Transactions \u2014 " + std::to_string(row_count(plan.rows));
+  if (code == "transactions") {
+    return "Transactions \u2014 " +
+           std::to_string(plan.rows_left_unread.value_or(static_cast<std::int64_t>(row_count(plan.rows))));
+  }
   return "Tax year totals";
 }
 

@@ -21,13 +21,11 @@ gui::Layout _title(std::string_view text, const std::optional<std::string>& sub)
   return rows;
 }
 
-gui::Row _table(std::vector<std::string> headings, std::vector<std::vector<std::string>> rows,
-                std::vector<int> col_widths, std::string key, int height,
-                std::optional<std::vector<bool>> visible_column_map, bool bind_return_key) {
-  const int shown = std::min(std::max(static_cast<int>(rows.size()), 4), height);
-  gui::TableSpec spec;
-  spec.headings = std::move(headings);
-  spec.rows = std::move(rows);
+namespace {
+
+gui::Row table_of(gui::TableSpec spec, std::size_t row_count, std::vector<int> col_widths, std::string key,
+                  int height, std::optional<std::vector<bool>> visible_column_map, bool bind_return_key) {
+  const int shown = static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(row_count, 4), height));
   spec.col_widths = std::move(col_widths);
   if (visible_column_map) spec.visible_columns = std::move(*visible_column_map);
   spec.selection = gui::Selection::Multiple;
@@ -43,6 +41,30 @@ gui::Row _table(std::vector<std::string> headings, std::vector<std::vector<std::
                       .pad = gui::Pad{0, 0, 4, 4},
                       .justify = gui::Justify::Left,
                       .expand_x = true})};
+}
+
+}  // namespace
+
+gui::Row _table(std::vector<std::string> headings, std::vector<std::vector<std::string>> rows,
+                std::vector<int> col_widths, std::string key, int height,
+                std::optional<std::vector<bool>> visible_column_map, bool bind_return_key) {
+  gui::TableSpec spec;
+  spec.headings = std::move(headings);
+  const std::size_t count = rows.size();
+  spec.rows = std::move(rows);
+  return table_of(std::move(spec), count, std::move(col_widths), std::move(key), height,
+                  std::move(visible_column_map), bind_return_key);
+}
+
+gui::Row _paged_table(std::vector<std::string> headings, std::shared_ptr<gui::TableSource> source,
+                      std::vector<int> col_widths, std::string key, int height,
+                      std::optional<std::vector<bool>> visible_column_map, bool bind_return_key) {
+  gui::TableSpec spec;
+  spec.headings = std::move(headings);
+  const std::size_t count = source->row_count();
+  spec.source = std::move(source);
+  return table_of(std::move(spec), count, std::move(col_widths), std::move(key), height,
+                  std::move(visible_column_map), bind_return_key);
 }
 
 gui::Element _todo_cell(std::string_view note) {

@@ -30,6 +30,7 @@ const std::vector<std::string> ALL_MIGRATIONS = {
     "0003_payee_roles.sql",
     "0004_imports_account_id.sql",
     "0004_transfer_direction.sql",
+    "0005_register_index.sql",
 };
 
 void write_text(const fs::path& p, const std::string& text) {
@@ -151,9 +152,9 @@ TEST(StoreMigrate, AFailingFileLeavesNothingOfItselfAndIsTriedAgain) {
   TempDir dir;
   const fs::path folder = dir / "migrations";
   copy_migrations(folder);
-  write_text(folder / "0005_broken.sql",
+  write_text(folder / "0098_broken.sql",
              "CREATE TABLE half_done (x INTEGER);\nINSERT INTO no_such_table VALUES (1);\n");
-  write_text(folder / "0006_later.sql", "CREATE TABLE later (x INTEGER);");
+  write_text(folder / "0099_later.sql", "CREATE TABLE later (x INTEGER);");
   auto db = connect(dir / "ledger.db");
 
   EXPECT_THROW(migrate(*db, folder), SQLite::Exception);
@@ -162,8 +163,8 @@ TEST(StoreMigrate, AFailingFileLeavesNothingOfItselfAndIsTriedAgain) {
   EXPECT_FALSE(has_table(*db, "later"));
   EXPECT_FALSE(in_transaction(*db));
 
-  write_text(folder / "0005_broken.sql", "CREATE TABLE half_done (x INTEGER);");
-  EXPECT_EQ(migrate(*db, folder), (std::vector<std::string>{"0005_broken.sql", "0006_later.sql"}));
+  write_text(folder / "0098_broken.sql", "CREATE TABLE half_done (x INTEGER);");
+  EXPECT_EQ(migrate(*db, folder), (std::vector<std::string>{"0098_broken.sql", "0099_later.sql"}));
   EXPECT_TRUE(has_table(*db, "half_done"));
 }
 

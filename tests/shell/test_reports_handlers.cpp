@@ -85,7 +85,7 @@ TEST_F(ReportsHandlers, ShowStoresTheChoiceTrimmedAndRebuildsTheScreen) {
   EXPECT_EQ(filters->category_name, "Groceries");
   EXPECT_TRUE(filters->audit);
   const gui::Layout filtered = ui::reports_pane(*l, reports_view(state));
-  EXPECT_EQ(gui::get(filtered, ui::REP_TABLE).table.rows.size(), 1u);
+  EXPECT_EQ(gui::table_row_count(gui::get(filtered, ui::REP_TABLE)), 1u);
 
   // Another report drops the filter row; an empty choice is the default report.
   EXPECT_EQ(act("ACT:REPORT", {{ui::REP_KIND, std::string("Net worth")}}), Outcome::nav("REPORTS"));

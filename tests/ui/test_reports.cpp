@@ -153,7 +153,7 @@ TEST_F(ReportsPane, EachReportBuildsItsTableAndCaption) {
     const auto& table = gui::get(pane, REP_TABLE).table;
     EXPECT_EQ(table.headings, c.headings);
     EXPECT_EQ(table.col_widths, c.widths);
-    EXPECT_EQ(table.rows, c.rows);
+    EXPECT_EQ(gui::table_rows(gui::get(pane, REP_TABLE)), c.rows);
     EXPECT_EQ(gui::find(pane, REP_DATE_FROM) != nullptr, std::string(c.report) == "Transactions");
   }
   // A stored label outside the choices shows the default report.
@@ -187,7 +187,7 @@ TEST_F(ReportsPane, TransactionsFiltersArePresetFromTheStoredOnes) {
   EXPECT_EQ(gui::get(pane, REP_CATEGORY).text, "Groceries");
   EXPECT_TRUE(gui::get(pane, REP_AUDIT).checked);
   EXPECT_EQ(gui::get(pane, REP_AUDIT).tooltip, "Show voided transactions");
-  EXPECT_EQ(gui::get(pane, REP_TABLE).table.rows.size(), 1u);
+  EXPECT_EQ(gui::table_rows(gui::get(pane, REP_TABLE)).size(), 1u);
 
   // An account archived since it was chosen falls back to every account.
   ledger::archive_account(db, current);

@@ -34,12 +34,13 @@ std::optional<std::string> picker_account(const gui::Values& values) {
   return gui::value_text(values, ui::REG_ACCOUNT);
 }
 
-// The Register's ids for the view the pane was built with.
-std::vector<std::int64_t> shown_register_ids(ledger::Db& db, const gui::Values& values,
-                                             const UiState& state) {
-  return ui::register_ids(db, gui::value_text(values, ui::REG_ACCOUNT),
-                          state.flag(KEY_REGISTER_HIDE_VOIDED, true),
-                          state.flag(KEY_REGISTER_UNRECONCILED_ONLY, false));
+// The Register's ids at these rows of the view the pane was built with; only
+// those rows are read, however long the account.
+std::vector<std::int64_t> register_ids_at(ledger::Db& db, const gui::Values& values, const UiState& state,
+                                          const gui::Rows& rows) {
+  return ui::register_ids_at(db, gui::value_text(values, ui::REG_ACCOUNT),
+                             state.flag(KEY_REGISTER_HIDE_VOIDED, true),
+                             state.flag(KEY_REGISTER_UNRECONCILED_ONLY, false), rows);
 }
 
 std::optional<Outcome> edit(ledger::Db& db, std::int64_t id, const std::string& account, const UiState& state,
@@ -105,12 +106,14 @@ std::optional<std::string> do_transfer(ledger::Db& db, const gui::Values& values
 std::optional<Outcome> _edit_selected(const gui::Values& values, ledger::Db& db, UiState& state) {
   // Which table the window shows decides, not which button was pressed.
   if (has(values, ui::REG_TABLE)) {
-    const auto id = _row_id(values, ui::REG_TABLE, shown_register_ids(db, values, state));
-    if (!id) {
+    const gui::Rows selected = gui::value_rows(values, ui::REG_TABLE);
+    const auto ids =
+        selected.empty() ? std::vector<std::int64_t>{} : register_ids_at(db, values, state, {selected.front()});
+    if (ids.empty()) {
       _alert(SELECT_TO_EDIT);
       return std::nullopt;
     }
-    return edit(db, *id, gui::value_text(values, ui::REG_ACCOUNT), state, "REGISTER");
+    return edit(db, ids.front(), gui::value_text(values, ui::REG_ACCOUNT), state, "REGISTER");
   }
   if (has(values, ui::TX_TABLE)) {
     const auto id = _row_id(values, ui::TX_TABLE, ui::transactions_ids(db));
@@ -138,11 +141,15 @@ std::optional<Outcome> _void_selected(const gui::Values& values, ledger::Db& db,
     return std::nullopt;
   }
   const char* table = on_register ? ui::REG_TABLE : ui::TX_TABLE;
-  const std::vector<std::int64_t> shown =
-      on_register ? shown_register_ids(db, values, state) : ui::transactions_ids(db);
+  const gui::Rows selected = gui::value_rows(values, table);
   std::vector<std::int64_t> ids;
-  for (const int position : gui::value_rows(values, table)) {
-    if (position >= 0 && static_cast<std::size_t>(position) < shown.size()) ids.push_back(shown[position]);
+  if (on_register) {
+    ids = register_ids_at(db, values, state, selected);
+  } else {
+    const std::vector<std::int64_t> shown = ui::transactions_ids(db);
+    for (const int position : selected) {
+      if (position >= 0 && static_cast<std::size_t>(position) < shown.size()) ids.push_back(shown[position]);
+    }
   }
   if (ids.empty()) {
     _alert(SELECT_TO_VOID);

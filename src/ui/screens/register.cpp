@@ -4,40 +4,29 @@
 
 #include "ledger/accounts.h"
 #include "ledger/money.h"
+#include "ledger/pages.h"
 #include "ui/blocks.h"
 #include "ui/dialogs/transaction_submit.h"
 
 namespace hb::ui {
 namespace {
 
-constexpr std::size_t VISIBLE_ROWS = 18;
+constexpr int VISIBLE_ROWS = 18;
 
+// The account a Register shows and the listing of its rows.
 struct Shown {
   std::string account;
   std::vector<std::string> live_names;
-  std::vector<ledger::RegisterRow> all;  // the whole register, oldest first
-  std::vector<std::size_t> shown;        // positions in `all`: newest first, after the tick filters
+  ledger::RegisterView view;
 };
 
-bool filtered_out(const ledger::RegisterRow& row, bool hide_voided, bool unreconciled_only) {
-  // A row cleared before it was voided still counts as cleared.
-  return (hide_voided && row.is_void()) || (unreconciled_only && row.cleared);
-}
-
-// The one list both the pane and its ids are built from.
-std::optional<Shown> shown_rows(ledger::Db& db, const std::optional<std::string>& account_name,
-                                bool hide_voided, bool unreconciled_only) {
+std::optional<Shown> shown_view(ledger::Db& db, const std::optional<std::string>& account_name, bool hide_voided,
+                                bool unreconciled_only) {
   std::vector<std::string> names = tx_form::_live_account_names(db);
   const auto account = _shown_account(names, account_name);
   if (!account) return std::nullopt;
-  Shown shown{*account, std::move(names), {}, {}};
-  shown.all = ledger::account_register(db, ledger::get_account_id_by_name(db, shown.account));
-  // Positions rather than copies: a long register is walked, never moved.
-  shown.shown.reserve(shown.all.size());
-  for (std::size_t i = shown.all.size(); i-- > 0;) {
-    if (!filtered_out(shown.all[i], hide_voided, unreconciled_only)) shown.shown.push_back(i);
-  }
-  return shown;
+  const std::int64_t id = ledger::get_account_id_by_name(db, *account);
+  return Shown{*account, std::move(names), {id, hide_voided, unreconciled_only}};
 }
 
 std::vector<std::string> cells(const ledger::RegisterRow& row) {
@@ -52,6 +41,23 @@ std::vector<std::string> cells(const ledger::RegisterRow& row) {
       is_void ? "—" : (row.cleared ? "✓" : ""),
   };
 }
+
+// The Register's rows as the table asks for them: a long account is never
+// read whole, and every balance is still the exact one after its row.
+class RegisterSource : public gui::TableSource {
+ public:
+  RegisterSource(ledger::Db& db, const ledger::RegisterView& view) : pages_(db, view) {}
+  [[nodiscard]] std::size_t row_count() const override { return static_cast<std::size_t>(pages_.count()); }
+  [[nodiscard]] std::vector<std::vector<std::string>> rows(std::size_t first, std::size_t count) override {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& row : pages_.rows(static_cast<std::int64_t>(first), static_cast<std::int64_t>(count)))
+      out.push_back(cells(row));
+    return out;
+  }
+
+ private:
+  ledger::RegisterPages pages_;
+};
 
 }  // namespace
 
@@ -87,7 +93,7 @@ gui::Row _tx_action_buttons(bool with_reconcile) {
 
 gui::Layout register_pane(ledger::Db& db, const std::optional<std::string>& account_name, bool hide_voided,
                           bool unreconciled_only) {
-  const auto shown = shown_rows(db, account_name, hide_voided, unreconciled_only);
+  const auto shown = shown_view(db, account_name, hide_voided, unreconciled_only);
   if (!shown) {
     gui::Layout layout = _title("Register", std::string("A running-balance view per account."));
     layout.push_back({_todo_cell("No accounts yet — add one from the Accounts screen first.")});
@@ -114,18 +120,11 @@ gui::Layout register_pane(ledger::Db& db, const std::optional<std::string>& acco
   for (auto& button : _tx_action_buttons(true)) buttons.push_back(std::move(button));
   layout.push_back(std::move(buttons));
 
-  std::vector<std::vector<std::string>> rows;
-  rows.reserve(shown->shown.size());
-  for (const std::size_t i : shown->shown) rows.push_back(cells(shown->all[i]));
-  const std::size_t count = rows.size();
-  // The block is built empty and the rows moved in after: handing a long
-  // register to it would copy every row once more.
-  gui::Row table = _table({"ID", "Date", "Payee / category • memo", "Type", "Amount", "Balance", "Clr"}, {},
-                          {3, 11, 30, 7, 13, 13, 4}, REG_TABLE, VISIBLE_ROWS,
-                          std::vector<bool>{false, true, true, true, true, true, true}, true);
-  table.front().table.rows = std::move(rows);
-  table.front().height = static_cast<int>(std::clamp<std::size_t>(count, 4, VISIBLE_ROWS));
-  layout.push_back(std::move(table));
+  auto source = std::make_shared<RegisterSource>(db, shown->view);
+  const std::size_t count = source->row_count();
+  layout.push_back(_paged_table({"ID", "Date", "Payee / category • memo", "Type", "Amount", "Balance", "Clr"},
+                                std::move(source), {3, 11, 30, 7, 13, 13, 4}, REG_TABLE, VISIBLE_ROWS,
+                                std::vector<bool>{false, true, true, true, true, true, true}, true));
   layout.push_back({gui::Text(std::to_string(count) +
                                   " row(s) — Clr: ✓ reconciled, blank = not yet reconciled, — void and never "
                                   "reconcilable.",
@@ -136,11 +135,18 @@ gui::Layout register_pane(ledger::Db& db, const std::optional<std::string>& acco
 std::vector<std::int64_t> register_ids(ledger::Db& db, const std::optional<std::string>& account_name,
                                        bool hide_voided, bool unreconciled_only) {
   std::vector<std::int64_t> ids;
-  const auto shown = shown_rows(db, account_name, hide_voided, unreconciled_only);
+  const auto shown = shown_view(db, account_name, hide_voided, unreconciled_only);
   if (!shown) return ids;
-  ids.reserve(shown->shown.size());
-  for (const std::size_t i : shown->shown) ids.push_back(shown->all[i].id);
+  ledger::RegisterPages pages(db, shown->view);
+  for (const auto& row : pages.rows(0, pages.count())) ids.push_back(row.id);
   return ids;
+}
+
+std::vector<std::int64_t> register_ids_at(ledger::Db& db, const std::optional<std::string>& account_name,
+                                          bool hide_voided, bool unreconciled_only, const gui::Rows& rows) {
+  const auto shown = shown_view(db, account_name, hide_voided, unreconciled_only);
+  if (!shown) return {};
+  return ledger::RegisterPages(db, shown->view).ids_at(rows);
 }
 
 }  // namespace hb::ui

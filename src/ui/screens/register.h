@@ -30,6 +30,13 @@ inline constexpr const char* REG_TABLE = "-REG-TABLE-";
     ledger::Db& db, const std::optional<std::string>& account_name = std::nullopt, bool hide_voided = true,
     bool unreconciled_only = false);
 
+// The ids at the given rows of the same view (a selection); rows outside the
+// listing are left out. Reads only those rows.
+[[nodiscard]] std::vector<std::int64_t> register_ids_at(ledger::Db& db,
+                                                        const std::optional<std::string>& account_name,
+                                                        bool hide_voided, bool unreconciled_only,
+                                                        const gui::Rows& rows);
+
 // The account the Register shows for a remembered name: that name when it is
 // a live account, else the first live account; nothing when there is none.
 [[nodiscard]] std::optional<std::string> _shown_account(const std::vector<std::string>& live_names,

@@ -6,6 +6,7 @@
 #include "ledger/categories.h"
 #include "ledger/clock.h"
 #include "ledger/money.h"
+#include "ledger/pages.h"
 #include "ledger/report_table.h"
 #include "ui/blocks.h"
 
@@ -65,6 +66,23 @@ gui::Row transaction_filters(ledger::Db& db, const reports::ReportFilters& filte
   };
 }
 
+// The Transactions report's rows as the table asks for them: a ledger of a
+// million rows is never read whole to show ten.
+class TransactionsSource : public gui::TableSource {
+ public:
+  TransactionsSource(ledger::Db& db, reports::TransactionFilter filter) : pages_(db, std::move(filter)) {}
+  [[nodiscard]] std::size_t row_count() const override { return static_cast<std::size_t>(pages_.count()); }
+  [[nodiscard]] std::vector<std::vector<std::string>> rows(std::size_t first, std::size_t count) override {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& row : pages_.rows(static_cast<std::int64_t>(first), static_cast<std::int64_t>(count)))
+      out.push_back(reports::_transaction_cells(row));
+    return out;
+  }
+
+ private:
+  ledger::TransactionPages pages_;
+};
+
 gui::Row search_results(ledger::Db& db, const std::string& text) {
   std::vector<std::vector<std::string>> rows;
   if (!text.empty()) {
@@ -96,7 +114,15 @@ std::string _this_month() { return clock::today().substr(0, 7); }
 
 gui::Layout reports_pane(ledger::Db& db, const ReportsView& view, reports::DrawPlan* plan_out) {
   const std::string shown = shown_report(view);
-  reports::DrawPlan plan = shown_plan(db, view);
+  const reports::ReportFilters filters = view.tx_filters.value_or(reports::ReportFilters{});
+  // The Transactions report's rows are read as they scroll into view.
+  std::shared_ptr<TransactionsSource> paged;
+  if (reports::report_code(shown) == "transactions") {
+    paged = std::make_shared<TransactionsSource>(db, reports::transaction_filter(db, filters));
+  }
+  reports::DrawPlan plan = paged ? reports::report_draw_plan_unread(db, shown, view.period.value_or(""), filters,
+                                                                    static_cast<std::int64_t>(paged->row_count()))
+                                 : shown_plan(db, view);
   reports::PlanTable table = reports::_plan_table(plan, shown);
   const std::string search = view.search.value_or("");
 
@@ -105,12 +131,17 @@ gui::Layout reports_pane(ledger::Db& db, const ReportsView& view, reports::DrawP
   layout.push_back(net_worth_line(db));
   layout.push_back(report_picker(shown, view.period ? *view.period : _this_month()));
   if (reports::report_code(shown) == "transactions") {
-    layout.push_back(transaction_filters(db, view.tx_filters.value_or(reports::ReportFilters{})));
+    layout.push_back(transaction_filters(db, filters));
   }
   for (auto& row : _chart_cell()) layout.push_back(std::move(row));
   layout.push_back({gui::Text(plan.caption, {.key = REP_CAPTION, .font = gui::sans(9), .colour = P.muted})});
-  layout.push_back(_table(std::move(table.headings), std::move(table.rows), std::move(table.widths),
-                          REP_TABLE, REPORT_ROWS_VISIBLE));
+  if (paged) {
+    layout.push_back(
+        _paged_table(std::move(table.headings), std::move(paged), std::move(table.widths), REP_TABLE, REPORT_ROWS_VISIBLE));
+  } else {
+    layout.push_back(_table(std::move(table.headings), std::move(table.rows), std::move(table.widths), REP_TABLE,
+                            REPORT_ROWS_VISIBLE));
+  }
 
   layout.push_back(
       {gui::Text("Search the ledger", {.font = gui::sans(10, gui::FontStyle::Bold), .colour = P.dark})});
