@@ -48,6 +48,11 @@ struct Case {
   bool measure_memory = true;
   // Targets are judged on the 100k ledger unless this says every size.
   bool judged_at_every_size = false;
+  // A time target instead of a ratio: pass when the median is under this
+  // many seconds on the ledger of size `judged_at` (the ratio is then shown
+  // for information).
+  std::optional<double> max_seconds{};
+  std::string judged_at{};
 };
 
 [[nodiscard]] std::vector<Case> read_cases();

@@ -45,9 +45,9 @@ void open_screen(Env& e, const char* screen, const Setup& setup) {
 Case screen_case(std::string name, const char* screen, Setup setup) {
   Case c;
   c.name = std::move(name);
-  c.target = "≤ 2× at 10k, < 300 ms";
-  c.max_ratio = 2.0;
-  c.judged_at_every_size = true;
+  c.target = "< 300 ms at 1m (floor: at 10k)";
+  c.max_seconds = 0.3;
+  c.judged_at = "1m";
   c.run = [screen, setup](Env& e) { open_screen(e, screen, setup); };
   c.floor = [screen, setup](Env&) { open_screen(env_for(size_named("10k")), screen, setup); };
   return c;

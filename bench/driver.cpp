@@ -341,11 +341,16 @@ int run_suite(int argc, char** argv) {
         verdict = ratio <= *c.max_ratio ? "pass" : "miss";
         if (verdict == "miss") ++misses;
       }
+      if (c.max_seconds && size.name == c.judged_at) {
+        verdict = t < *c.max_seconds ? "pass" : "miss";
+        if (verdict == "miss") ++misses;
+      }
       if (const auto it = mismatches().find(core); it != mismatches().end() && !it->second.empty()) {
         verdict = "floor differs: " + it->second;
       }
       timing.push_back({c.name, size.name, format_time(t), format_time(f), format_number(ratio, "%.2f×"),
-                        judged || !c.max_ratio ? c.target : "(" + c.target + " at 100k)", verdict});
+                        judged || !c.max_ratio || c.max_seconds ? c.target : "(" + c.target + " at 100k)",
+                        verdict});
       if (c.name == "preview_import" || c.name == "import_csv") {
         preview_import += t;
         ++parts;

@@ -37,6 +37,16 @@ QWidget* Window::Impl::make_table(Element& e, QWidget* parent, detail::Realised&
   TableSpec& spec = e.table;
   auto* view = new QTableView(parent);
   if (e.font) view->setFont(detail::to_qfont(*e.font, view->font()));
+
+  // Every row the same height, never measured per row: that is what keeps a
+  // long register quick to build. Set before the model arrives: set after,
+  // each setting walks every row of a long listing.
+  const int row_height = detail::line_height(view->font()) + 6;
+  QHeaderView* rows = view->verticalHeader();
+  rows->hide();
+  rows->setSectionResizeMode(QHeaderView::Fixed);
+  rows->setMinimumSectionSize(row_height);
+  rows->setDefaultSectionSize(row_height);
   auto* model = new detail::TableModel(std::move(spec.headings), std::move(spec.rows), std::move(spec.source),
                                        cell_alignment(e.justify), view);
   view->setModel(model);
@@ -65,14 +75,6 @@ QWidget* Window::Impl::make_table(Element& e, QWidget* parent, detail::Realised&
   view->setPalette(pal);
   view->setAlternatingRowColors(!spec.alternate.empty());
 
-  // Every row the same height, never measured per row: that is what keeps a
-  // long register quick to build.
-  const int row_height = detail::line_height(view->font()) + 6;
-  QHeaderView* rows = view->verticalHeader();
-  rows->hide();
-  rows->setSectionResizeMode(QHeaderView::Fixed);
-  rows->setMinimumSectionSize(row_height);
-  rows->setDefaultSectionSize(row_height);
 
   QHeaderView* heading = view->horizontalHeader();
   heading->setSectionResizeMode(QHeaderView::Fixed);

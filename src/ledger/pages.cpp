@@ -24,17 +24,23 @@ std::string register_filter(const RegisterView& view) {
   return where;
 }
 
-constexpr const char* REPORT_FILTER =
-    "(:include_void = 1 OR status <> 'void') AND (:start IS NULL OR date >= :start) "
-    "AND (:end IS NULL OR date <= :end) AND (:account IS NULL OR account_id = :account) "
-    "AND (:category IS NULL OR category_id = :category)";
+// Only the terms a filter sets, so that the planner can pick an index for
+// them (a term left to a bound NULL makes it read every row).
+std::string report_filter(const reports::TransactionFilter& filter) {
+  std::string where = "1";
+  if (!filter.include_void) where += " AND status <> 'void'";
+  if (filter.start) where += " AND date >= :start";
+  if (filter.end) where += " AND date <= :end";
+  if (filter.account_id) where += " AND account_id = :account";
+  if (filter.category_id) where += " AND category_id = :category";
+  return where;
+}
 
 void bind_report_filter(SQLite::Statement& st, const reports::TransactionFilter& filter) {
-  st.bind(":include_void", filter.include_void ? 1 : 0);
-  bind_opt(st, ":start", filter.start);
-  bind_opt(st, ":end", filter.end);
-  bind_opt(st, ":account", filter.account_id);
-  bind_opt(st, ":category", filter.category_id);
+  if (filter.start) st.bind(":start", *filter.start);
+  if (filter.end) st.bind(":end", *filter.end);
+  if (filter.account_id) st.bind(":account", *filter.account_id);
+  if (filter.category_id) st.bind(":category", *filter.category_id);
 }
 
 // The ids of `n` shown rows from `skip` rows below `from` (inclusive), or
@@ -92,15 +98,15 @@ RegisterPages::RegisterPages(Db& db, RegisterView view) : db_(db), view_(view) {
   opening.bind(1, view_.account_id);
   if (!opening.executeStep()) throw Error("no account with id " + std::to_string(view_.account_id));
   balance_ = opening.getColumn(0).getInt64();
-  SQLite::Statement sum(db_,
-                        "SELECT SUM(amount_pence) FROM transactions WHERE account_id = ? AND status = 'normal'");
-  sum.bind(1, view_.account_id);
-  balance_ = add_pence(balance_, summed(sum));
-
-  SQLite::Statement count(db_, "SELECT COUNT(*) FROM transactions WHERE " + register_filter(view_));
-  count.bind(":account", view_.account_id);
-  count.executeStep();
-  count_ = count.getColumn(0).getInt64();
+  // The count and the balance in one pass over the account's index entries.
+  std::string shown = "1";
+  if (view_.hide_voided) shown += " AND status <> 'void'";
+  if (view_.unreconciled_only) shown += " AND cleared = 0";
+  SQLite::Statement totals(db_, "SELECT SUM(amount_pence) FILTER (WHERE status = 'normal'), COUNT(*) FILTER (WHERE " +
+                                    shown + ") FROM transactions WHERE account_id = ?");
+  totals.bind(1, view_.account_id);
+  balance_ = add_pence(balance_, summed(totals));
+  count_ = totals.getColumn(1).getInt64();
 }
 
 const RegisterPages::Mark* RegisterPages::mark_at_or_before(std::int64_t position,
@@ -206,8 +212,16 @@ std::vector<std::int64_t> RegisterPages::ids_at(const std::vector<int>& position
 
 TransactionPages::TransactionPages(Db& db, reports::TransactionFilter filter)
     : db_(db), filter_(std::move(filter)) {
-  SQLite::Statement count(db_, std::string("SELECT COUNT(*) FROM transactions WHERE ") + REPORT_FILTER);
-  bind_report_filter(count, filter_);
+  const bool whole_ledger = !filter_.start && !filter_.end && !filter_.account_id && !filter_.category_id;
+  // Over the whole ledger, SQLite counts a table by its pages without reading
+  // each row, and the void rows are few and found through the index account
+  // by account: together far quicker than testing every row.
+  SQLite::Statement count(
+      db_, whole_ledger ? std::string("SELECT (SELECT COUNT(*) FROM transactions)") +
+                              (filter_.include_void ? "" : " - (SELECT COUNT(*) FROM transactions WHERE account_id IN "
+                                                           "(SELECT id FROM accounts) AND status = 'void')")
+                        : "SELECT COUNT(*) FROM transactions WHERE " + report_filter(filter_));
+  if (!whole_ledger) bind_report_filter(count, filter_);
   count.executeStep();
   count_ = count.getColumn(0).getInt64();
 }
@@ -221,7 +235,7 @@ std::vector<reports::ReportTransaction> TransactionPages::rows(std::int64_t firs
   SQLite::Statement st(db_,
                        "SELECT t.id, t.date, t.amount_pence, t.memo, t.payee_id, a.name, p.name, c.name, "
                        "t.transfer_id IS NOT NULL FROM (" +
-                           page_ids_sql(REPORT_FILTER, mark != nullptr) +
+                           page_ids_sql(report_filter(filter_), mark != nullptr) +
                            ") page JOIN transactions t ON t.id = page.id "
                            "LEFT JOIN accounts a ON a.id = t.account_id "
                            "LEFT JOIN payees p ON p.id = t.payee_id "

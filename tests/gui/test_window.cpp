@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPixmap>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <stdexcept>
@@ -407,6 +408,46 @@ TEST(Window, OpensAtItsNaturalSizeEvenWhenLargerThanMostOfTheScreen) {
   ASSERT_TRUE(w.screen_size().has_value());
   EXPECT_GE(w.natural_size().width, 700);
   EXPECT_EQ(w.size(), w.natural_size());
+}
+
+// A million rows made up on demand, counting what the table asks for.
+class MillionRows : public TableSource {
+ public:
+  [[nodiscard]] std::size_t row_count() const override { return 1'000'000; }
+  [[nodiscard]] std::vector<std::vector<std::string>> rows(std::size_t first, std::size_t count) override {
+    if (fail) throw std::runtime_error("the ledger went away");
+    asked += count;
+    std::vector<std::vector<std::string>> out;
+    for (std::size_t i = first; i < std::min(first + count, row_count()); ++i)
+      out.push_back({std::to_string(i), "row " + std::to_string(i)});
+    return out;
+  }
+  std::size_t asked = 0;
+  bool fail = false;
+};
+
+TEST(Window, ATableOverARowSourceReadsOnlyTheRowsShown) {
+  auto source = std::make_shared<MillionRows>();
+  Window w({{Table("-T-", {.headings = {"ID", "Name"}, .source = source}, {.height = 18})}}, {.show = false});
+  QPixmap painted = w.widget()->grab();
+  EXPECT_FALSE(painted.isNull());
+  EXPECT_EQ(w.row_count("-T-"), 1'000'000u);
+  EXPECT_GT(source->asked, 0u) << "the rows in view were read to paint them";
+  EXPECT_LT(source->asked, 1000u) << "no more than a page or so";
+
+  // The far end, a selection there, and a row read again from its page.
+  EXPECT_EQ(w.row("-T-", 999'999), (std::vector<std::string>{"999999", "row 999999"}));
+  w.update("-T-", {.selected = Rows{700'000}});
+  EXPECT_EQ(value_rows(w.values(), "-T-"), (Rows{700'000}));
+  EXPECT_THROW((void)w.row("-T-", 1'000'000), std::out_of_range);
+  EXPECT_LT(source->asked, 2000u);
+
+  // A source that fails while the view paints shows blank rows, never throws.
+  source->fail = true;
+  auto* view = qobject_cast<QTableView*>(w.element_widget("-T-"));
+  ASSERT_NE(view, nullptr);
+  view->scrollTo(view->model()->index(400'000, 0));
+  EXPECT_EQ(view->model()->data(view->model()->index(400'000, 1)).toString(), QString());
 }
 
 TEST(Window, SavePngRendersTheWindowAtItsNaturalSize) {
