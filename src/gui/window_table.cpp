@@ -75,7 +75,6 @@ QWidget* Window::Impl::make_table(Element& e, QWidget* parent, detail::Realised&
   view->setPalette(pal);
   view->setAlternatingRowColors(!spec.alternate.empty());
 
-
   QHeaderView* heading = view->horizontalHeader();
   heading->setSectionResizeMode(QHeaderView::Fixed);
   heading->setStretchLastSection(false);

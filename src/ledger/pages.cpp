@@ -47,7 +47,8 @@ void bind_report_filter(SQLite::Statement& st, const reports::TransactionFilter&
 // from the top when there is no such row, newest first. The id list is read
 // from the index alone before any row is fetched whole.
 std::string page_ids_sql(const std::string& where, bool from_mark) {
-  return "SELECT id FROM transactions WHERE " + where + (from_mark ? " AND (date, id) <= (:mark_date, :mark_id)" : "") +
+  return "SELECT id FROM transactions WHERE " + where +
+         (from_mark ? " AND (date, id) <= (:mark_date, :mark_id)" : "") +
          " ORDER BY date DESC, id DESC LIMIT :n OFFSET :skip";
 }
 
@@ -102,8 +103,9 @@ RegisterPages::RegisterPages(Db& db, RegisterView view) : db_(db), view_(view) {
   std::string shown = "1";
   if (view_.hide_voided) shown += " AND status <> 'void'";
   if (view_.unreconciled_only) shown += " AND cleared = 0";
-  SQLite::Statement totals(db_, "SELECT SUM(amount_pence) FILTER (WHERE status = 'normal'), COUNT(*) FILTER (WHERE " +
-                                    shown + ") FROM transactions WHERE account_id = ?");
+  SQLite::Statement totals(
+      db_, "SELECT SUM(amount_pence) FILTER (WHERE status = 'normal'), COUNT(*) FILTER (WHERE " + shown +
+               ") FROM transactions WHERE account_id = ?");
   totals.bind(1, view_.account_id);
   balance_ = add_pence(balance_, summed(totals));
   count_ = totals.getColumn(1).getInt64();
@@ -155,9 +157,11 @@ std::vector<RegisterRow> RegisterPages::rows(std::int64_t first, std::int64_t n)
   Pence balance = mark ? mark->balance_after : balance_;
   {
     SQLite::Statement between(
-        db_, std::string("SELECT SUM(amount_pence) FROM transactions WHERE account_id = :account AND status = 'normal' "
-                         "AND (date, id) > (:date, :id)") +
-                 (mark ? " AND (date, id) <= (:mark_date, :mark_id)" : ""));
+        db_,
+        std::string(
+            "SELECT SUM(amount_pence) FROM transactions WHERE account_id = :account AND status = 'normal' "
+            "AND (date, id) > (:date, :id)") +
+            (mark ? " AND (date, id) <= (:mark_date, :mark_id)" : ""));
     between.bind(":account", view_.account_id);
     between.bind(":date", out.front().date);
     between.bind(":id", out.front().id);
@@ -189,7 +193,8 @@ std::vector<RegisterRow> RegisterPages::rows(std::int64_t first, std::int64_t n)
     std::size_t next = 0;
     while (span.executeStep() && next < out.size()) {
       if (span.getColumn(0).getInt64() == out[next].id) out[next++].running_balance_pence = balance;
-      if (span.getColumn(1).getString() == "normal") balance = sub_pence(balance, span.getColumn(2).getInt64());
+      if (span.getColumn(1).getString() == "normal")
+        balance = sub_pence(balance, span.getColumn(2).getInt64());
     }
   }
 
@@ -217,10 +222,12 @@ TransactionPages::TransactionPages(Db& db, reports::TransactionFilter filter)
   // each row, and the void rows are few and found through the index account
   // by account: together far quicker than testing every row.
   SQLite::Statement count(
-      db_, whole_ledger ? std::string("SELECT (SELECT COUNT(*) FROM transactions)") +
-                              (filter_.include_void ? "" : " - (SELECT COUNT(*) FROM transactions WHERE account_id IN "
-                                                           "(SELECT id FROM accounts) AND status = 'void')")
-                        : "SELECT COUNT(*) FROM transactions WHERE " + report_filter(filter_));
+      db_, whole_ledger
+               ? std::string("SELECT (SELECT COUNT(*) FROM transactions)") +
+                     (filter_.include_void ? ""
+                                           : " - (SELECT COUNT(*) FROM transactions WHERE account_id IN "
+                                             "(SELECT id FROM accounts) AND status = 'void')")
+               : "SELECT COUNT(*) FROM transactions WHERE " + report_filter(filter_));
   if (!whole_ledger) bind_report_filter(count, filter_);
   count.executeStep();
   count_ = count.getColumn(0).getInt64();

@@ -35,8 +35,12 @@ void _csv_record(std::string& out, const std::vector<std::string>& fields, const
 }  // namespace
 
 std::vector<std::string> _transaction_cells(const ReportTransaction& r) {
-  return {r.date,         r.account_name.value_or(""), r.category_name.value_or(""), r.payee_name.value_or(""),
-          _money(r.amount_pence), r.memo.value_or("")};
+  return {r.date,
+          r.account_name.value_or(""),
+          r.category_name.value_or(""),
+          r.payee_name.value_or(""),
+          _money(r.amount_pence),
+          r.memo.value_or("")};
 }
 
 PlanTable _plan_table(const DrawPlan& plan, std::string_view label) {

@@ -83,8 +83,9 @@ inline const std::map<std::string, std::optional<std::string>, std::less<>> PAY_
                               std::optional<std::vector<bool>> visible_column_map = std::nullopt,
                               bool bind_return_key = false);
 // The same table over rows read from `source` as they scroll into view.
-[[nodiscard]] gui::Row _paged_table(std::vector<std::string> headings, std::shared_ptr<gui::TableSource> source,
-                                    std::vector<int> col_widths, std::string key, int height = 14,
+[[nodiscard]] gui::Row _paged_table(std::vector<std::string> headings,
+                                    std::shared_ptr<gui::TableSource> source, std::vector<int> col_widths,
+                                    std::string key, int height = 14,
                                     std::optional<std::vector<bool>> visible_column_map = std::nullopt,
                                     bool bind_return_key = false);
 

@@ -25,10 +25,13 @@ struct PagedLedger : FixtureLedger {
     std::mt19937 random(11);
     for (int i = 0; i < 500; ++i) {
       const std::int64_t account = i % 9 == 0 ? cash : current;
-      const std::string date = "2026-0" + std::to_string(1 + random() % 3) + "-1" + std::to_string(random() % 4);
+      const std::string date =
+          "2026-0" + std::to_string(1 + random() % 3) + "-1" + std::to_string(random() % 4);
       const auto amount = static_cast<std::int64_t>(random() % 20000) - 9000;
-      const std::int64_t id = raw_row(account, date, amount == 0 ? 1 : amount, random() % 7 == 0 ? "void" : "normal");
-      SQLite::Statement clear(**this, "UPDATE transactions SET cleared = ?, category_id = ?, payee_id = ? WHERE id = ?");
+      const std::int64_t id =
+          raw_row(account, date, amount == 0 ? 1 : amount, random() % 7 == 0 ? "void" : "normal");
+      SQLite::Statement clear(
+          **this, "UPDATE transactions SET cleared = ?, category_id = ?, payee_id = ? WHERE id = ?");
       clear.bind(1, static_cast<int>(random() % 3 == 0));
       clear.bind(2, i % 4 == 0 ? groceries : salary);
       clear.bind(3, tesco);
@@ -72,9 +75,11 @@ TEST(RegisterPages, EveryPositionMatchesTheWholeRegisterHoweverThePagesAreRead) 
         const auto got = pages.rows(first, 37);
         for (std::size_t i = 0; i < got.size(); ++i) expect_same(got[i], want[first + i], first + i);
       }
-      for (std::int64_t p = pages.count() - 1; p >= 0; p -= 5) expect_same(pages.rows(p, 1).at(0), want[p], p);
+      for (std::int64_t p = pages.count() - 1; p >= 0; p -= 5)
+        expect_same(pages.rows(p, 1).at(0), want[p], p);
       RegisterPages fresh(*l, view);
-      for (const std::int64_t p : {std::int64_t{200}, std::int64_t{3}, pages.count() - 1, std::int64_t{150}}) {
+      for (const std::int64_t p :
+           {std::int64_t{200}, std::int64_t{3}, pages.count() - 1, std::int64_t{150}}) {
         const auto got = fresh.rows(p, 10);
         ASSERT_FALSE(got.empty());
         for (std::size_t i = 0; i < got.size(); ++i) expect_same(got[i], want[p + i], p + i);

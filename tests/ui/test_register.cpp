@@ -20,7 +20,9 @@ namespace {
 using Cells = std::vector<std::string>;
 using Table = std::vector<Cells>;
 
-Table table_rows(const gui::Layout& layout, const char* key) { return gui::table_rows(gui::get(layout, key)); }
+Table table_rows(const gui::Layout& layout, const char* key) {
+  return gui::table_rows(gui::get(layout, key));
+}
 
 std::vector<std::int64_t> ids_in(const Table& rows) {
   std::vector<std::int64_t> out;

@@ -107,8 +107,8 @@ std::optional<Outcome> _edit_selected(const gui::Values& values, ledger::Db& db,
   // Which table the window shows decides, not which button was pressed.
   if (has(values, ui::REG_TABLE)) {
     const gui::Rows selected = gui::value_rows(values, ui::REG_TABLE);
-    const auto ids =
-        selected.empty() ? std::vector<std::int64_t>{} : register_ids_at(db, values, state, {selected.front()});
+    const auto ids = selected.empty() ? std::vector<std::int64_t>{}
+                                      : register_ids_at(db, values, state, {selected.front()});
     if (ids.empty()) {
       _alert(SELECT_TO_EDIT);
       return std::nullopt;

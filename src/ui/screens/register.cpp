@@ -20,8 +20,8 @@ struct Shown {
   ledger::RegisterView view;
 };
 
-std::optional<Shown> shown_view(ledger::Db& db, const std::optional<std::string>& account_name, bool hide_voided,
-                                bool unreconciled_only) {
+std::optional<Shown> shown_view(ledger::Db& db, const std::optional<std::string>& account_name,
+                                bool hide_voided, bool unreconciled_only) {
   std::vector<std::string> names = tx_form::_live_account_names(db);
   const auto account = _shown_account(names, account_name);
   if (!account) return std::nullopt;

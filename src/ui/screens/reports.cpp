@@ -120,9 +120,10 @@ gui::Layout reports_pane(ledger::Db& db, const ReportsView& view, reports::DrawP
   if (reports::report_code(shown) == "transactions") {
     paged = std::make_shared<TransactionsSource>(db, reports::transaction_filter(db, filters));
   }
-  reports::DrawPlan plan = paged ? reports::report_draw_plan_unread(db, shown, view.period.value_or(""), filters,
-                                                                    static_cast<std::int64_t>(paged->row_count()))
-                                 : shown_plan(db, view);
+  reports::DrawPlan plan =
+      paged ? reports::report_draw_plan_unread(db, shown, view.period.value_or(""), filters,
+                                               static_cast<std::int64_t>(paged->row_count()))
+            : shown_plan(db, view);
   reports::PlanTable table = reports::_plan_table(plan, shown);
   const std::string search = view.search.value_or("");
 
@@ -136,11 +137,11 @@ gui::Layout reports_pane(ledger::Db& db, const ReportsView& view, reports::DrawP
   for (auto& row : _chart_cell()) layout.push_back(std::move(row));
   layout.push_back({gui::Text(plan.caption, {.key = REP_CAPTION, .font = gui::sans(9), .colour = P.muted})});
   if (paged) {
-    layout.push_back(
-        _paged_table(std::move(table.headings), std::move(paged), std::move(table.widths), REP_TABLE, REPORT_ROWS_VISIBLE));
+    layout.push_back(_paged_table(std::move(table.headings), std::move(paged), std::move(table.widths),
+                                  REP_TABLE, REPORT_ROWS_VISIBLE));
   } else {
-    layout.push_back(_table(std::move(table.headings), std::move(table.rows), std::move(table.widths), REP_TABLE,
-                            REPORT_ROWS_VISIBLE));
+    layout.push_back(_table(std::move(table.headings), std::move(table.rows), std::move(table.widths),
+                            REP_TABLE, REPORT_ROWS_VISIBLE));
   }
 
   layout.push_back(
