@@ -52,6 +52,15 @@ std::string page_ids_sql(const std::string& where, bool from_mark) {
          " ORDER BY date DESC, id DESC LIMIT :n OFFSET :skip";
 }
 
+// A page's rows whole: `columns` of `transactions t`, its payee `p` and
+// category `c`, and whatever `joins` adds, in the listing's order.
+std::string page_sql(const char* columns, const std::string& where, bool from_mark, const char* joins) {
+  return std::string("SELECT ") + columns + " FROM (" + page_ids_sql(where, from_mark) +
+         ") page JOIN transactions t ON t.id = page.id " + joins +
+         "LEFT JOIN payees p ON p.id = t.payee_id LEFT JOIN categories c ON c.id = t.category_id "
+         "ORDER BY t.date DESC, t.id DESC";
+}
+
 template <class Key>
 void bind_page(SQLite::Statement& st, const Key* mark, std::int64_t n, std::int64_t skip) {
   if (mark) {
@@ -125,14 +134,10 @@ std::vector<RegisterRow> RegisterPages::rows(std::int64_t first, std::int64_t n)
 
   std::int64_t mark_position = 0;
   const Mark* mark = mark_at_or_before(first, mark_position);
-  SQLite::Statement st(db_,
-                       "SELECT t.id, t.date, t.amount_pence, t.status, t.cleared, t.transfer_id, t.payee_id, "
-                       "t.category_id, t.memo, p.name, c.name FROM (" +
-                           page_ids_sql(register_filter(view_), mark != nullptr) +
-                           ") page JOIN transactions t ON t.id = page.id "
-                           "LEFT JOIN payees p ON p.id = t.payee_id "
-                           "LEFT JOIN categories c ON c.id = t.category_id "
-                           "ORDER BY t.date DESC, t.id DESC");
+  SQLite::Statement st(
+      db_, page_sql("t.id, t.date, t.amount_pence, t.status, t.cleared, t.transfer_id, t.payee_id, "
+                    "t.category_id, t.memo, p.name, c.name",
+                    register_filter(view_), mark != nullptr, ""));
   st.bind(":account", view_.account_id);
   bind_page(st, mark ? &mark->key : nullptr, n, mark ? first - mark_position : first);
   while (st.executeStep()) {
@@ -239,15 +244,10 @@ std::vector<reports::ReportTransaction> TransactionPages::rows(std::int64_t firs
   n = std::min(n, count_ - first);
   std::int64_t mark_position = 0;
   const RowKey* mark = nearest(marks_, first, mark_position);
-  SQLite::Statement st(db_,
-                       "SELECT t.id, t.date, t.amount_pence, t.memo, t.payee_id, a.name, p.name, c.name, "
-                       "t.transfer_id IS NOT NULL FROM (" +
-                           page_ids_sql(report_filter(filter_), mark != nullptr) +
-                           ") page JOIN transactions t ON t.id = page.id "
-                           "LEFT JOIN accounts a ON a.id = t.account_id "
-                           "LEFT JOIN payees p ON p.id = t.payee_id "
-                           "LEFT JOIN categories c ON c.id = t.category_id "
-                           "ORDER BY t.date DESC, t.id DESC");
+  SQLite::Statement st(
+      db_, page_sql("t.id, t.date, t.amount_pence, t.memo, t.payee_id, a.name, p.name, c.name, "
+                    "t.transfer_id IS NOT NULL",
+                    report_filter(filter_), mark != nullptr, "LEFT JOIN accounts a ON a.id = t.account_id "));
   bind_report_filter(st, filter_);
   bind_page(st, mark, n, mark ? first - mark_position : first);
   auto name = [&st](int column) {
