@@ -102,6 +102,25 @@ bool react(gui::Window& window, ledger::Db& db, const gui::Event& event) {
   return true;
 }
 
+// Reads the dialog's events, answering the split and form ones, until Save
+// (its event) or Cancel and closing (nothing).
+std::optional<gui::Event> read_until_save(gui::Window& window, ledger::Db& db,
+                                          std::vector<tx_form::SplitLine>& lines) {
+  while (true) {
+    gui::Event event = window.read();
+    if (event.closed() || event.key == k::CANCEL) return std::nullopt;
+    if (event.key == k::SPLIT) {
+      edit_split(window, event, lines);
+      continue;
+    }
+    if (react(window, db, event)) {
+      keep_split(window, lines);
+      continue;
+    }
+    if (event.key == k::SAVE) return event;
+  }
+}
+
 void show_refusal(const ledger::Error& refusal) { gui::popup_error(refusal.what(), {.title = CANT_SAVE}); }
 
 }  // namespace
@@ -234,20 +253,9 @@ std::optional<std::string> add_transaction_dialog(ledger::Db& db,
   tx_form::_toggle_transfer(window, db, false, false);
   tx_form::_toggle_gift_section(window, start.gift_section);
   std::vector<tx_form::SplitLine> lines;
-  while (true) {
-    const gui::Event event = window.read();
-    if (event.closed() || event.key == k::CANCEL) return std::nullopt;
-    if (event.key == k::SPLIT) {
-      edit_split(window, event, lines);
-      continue;
-    }
-    if (react(window, db, event)) {
-      keep_split(window, lines);
-      continue;
-    }
-    if (event.key != k::SAVE) continue;
+  while (const auto event = read_until_save(window, db, lines)) {
     try {
-      std::string status = submit_transaction_form(with_splits(event.values, lines), db);
+      std::string status = submit_transaction_form(with_splits(event->values, lines), db);
       window.close();
       return status;
     } catch (const ledger::Error& refusal) {
@@ -255,6 +263,7 @@ std::optional<std::string> add_transaction_dialog(ledger::Db& db,
       show_refusal(refusal);
     }
   }
+  return std::nullopt;
 }
 
 std::optional<std::string> edit_transaction_dialog(ledger::Db& db, std::int64_t transaction_id,
@@ -317,26 +326,15 @@ std::optional<std::string> edit_transaction_dialog(ledger::Db& db, std::int64_t 
   std::vector<tx_form::SplitLine> lines = start.splits;
   keep_split(window, lines);
 
-  while (true) {
-    const gui::Event event = window.read();
-    if (event.closed() || event.key == k::CANCEL) return std::nullopt;
-    if (event.key == k::SPLIT) {
-      edit_split(window, event, lines);
-      continue;
-    }
-    if (react(window, db, event)) {
-      keep_split(window, lines);
-      continue;
-    }
-    if (event.key != k::SAVE) continue;
-    // The dialog closes first: a refused save is not kept for another try.
-    window.close();
-    try {
-      return submit_edit_form(with_splits(event.values, lines), db, transaction_id, start.account, is_liab);
-    } catch (const ledger::Error& refusal) {
-      show_refusal(refusal);
-      return std::nullopt;
-    }
+  const auto event = read_until_save(window, db, lines);
+  if (!event) return std::nullopt;
+  // The dialog closes first: a refused save is not kept for another try.
+  window.close();
+  try {
+    return submit_edit_form(with_splits(event->values, lines), db, transaction_id, start.account, is_liab);
+  } catch (const ledger::Error& refusal) {
+    show_refusal(refusal);
+    return std::nullopt;
   }
 }
 
