@@ -60,9 +60,7 @@ class Workbench {
   }
   hb::ledger::Db& db() { return *db_; }
   // Each run gets the data folder of its own, so that no snapshot of another is reused.
-  void use_data_folder(const std::string& name) {
-    ::setenv("XDG_DATA_HOME", (folder_ / name).c_str(), 1);
-  }
+  void use_data_folder(const std::string& name) { ::setenv("XDG_DATA_HOME", (folder_ / name).c_str(), 1); }
 
  private:
   fs::path folder_;

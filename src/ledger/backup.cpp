@@ -348,7 +348,8 @@ struct VerifiedCopy {
 // Written and verified under a name no listing sees; only a sound copy is
 // ever given a snapshot's name, so a killed or failed snapshot can never
 // become the undo point.
-VerifiedCopy verified_copy(Db& db, const fs::path& folder, const fs::path& would_be, const Progress& progress) {
+VerifiedCopy verified_copy(Db& db, const fs::path& folder, const fs::path& would_be,
+                           const Progress& progress) {
   paths::create_private_dirs(folder);
   VerifiedCopy copy;
   copy.file = std::make_unique<TempFile>(folder, std::string(SNAPSHOT_TEMP_PREFIX));
@@ -388,7 +389,8 @@ std::string file_identity(const fs::path& path) {
 void record_undo_point(const fs::path& folder, const fs::path& snapshot, const std::string& state) noexcept {
   try {
     TempFile part(folder, std::string(SNAPSHOT_TEMP_PREFIX));
-    const std::string text = snapshot.filename().string() + "\n" + file_identity(snapshot) + "\n" + state + "\n";
+    const std::string text =
+        snapshot.filename().string() + "\n" + file_identity(snapshot) + "\n" + state + "\n";
     if (::write(part.fd(), text.data(), text.size()) != static_cast<ssize_t>(text.size())) return;
     if (::rename(part.path().c_str(), (folder / UNDO_RECORD).c_str()) == 0) part.keep();
   } catch (...) {
@@ -408,7 +410,8 @@ bool undo_point_is(const fs::path& folder, const std::string& state) {
 
 // Gives a verified copy the snapshot name `stem` (the newest of all) and
 // records what it copies.
-fs::path publish(VerifiedCopy& copy, const fs::path& folder, const std::string& stem, const Progress& progress) {
+fs::path publish(VerifiedCopy& copy, const fs::path& folder, const std::string& stem,
+                 const Progress& progress) {
   TempFile& temp = *copy.file;
   set_order_key(temp.fd(), next_order_key(folder), temp.path());
   if (::fsync(temp.fd()) != 0) throw_errno("cannot flush", temp.path());
@@ -558,9 +561,7 @@ SnapshotKeeper::~SnapshotKeeper() { cancel(); }
 
 bool SnapshotKeeper::standby_running() const { return standby_ && !standby_->finished.load(); }
 
-bool SnapshotKeeper::standby_ready() const {
-  return standby_ && standby_->finished.load() && standby_->ok;
-}
+bool SnapshotKeeper::standby_ready() const { return standby_ && standby_->finished.load() && standby_->ok; }
 
 void SnapshotKeeper::wait() noexcept {
   if (standby_ && standby_->worker.joinable()) standby_->worker.join();
@@ -577,7 +578,8 @@ void SnapshotKeeper::prepare(Db& db) noexcept {
       standby_.reset();
       return;
     }
-    if (standby_ && standby_->started_for == state && (!standby_->ok || standby_->copy.state == state)) return;
+    if (standby_ && standby_->started_for == state && (!standby_->ok || standby_->copy.state == state))
+      return;
     standby_.reset();
     if (undo_point_is(folder_, *state)) return;
 

@@ -76,7 +76,8 @@ TEST(SnapshotReuse, TheUndoPointIsReusedUntilTheLedgerChangesHoweverItChanges) {
          add_account(*other, "Jar");
        },
        true},
-      {"a change rolled back", [](Fixture& f) {
+      {"a change rolled back",
+       [](Fixture& f) {
          f.ledger->exec("BEGIN");
          add_account(*f.ledger, "Jar");
          f.ledger->exec("ROLLBACK");
@@ -160,8 +161,8 @@ TEST(SnapshotStandby, ARunningStandbyIsWaitedForAndBecomesTheUndoPointWithoutASe
 TEST(SnapshotStandby, AFailedOrOutdatedStandbyGivesWayToACopyOfTheLedgerAsItIs) {
   const struct {
     const char* name;
-    bool fail;       // the standby's copy fails
-    bool outdated;   // another program changes the ledger once it is made
+    bool fail;      // the standby's copy fails
+    bool outdated;  // another program changes the ledger once it is made
   } cases[] = {{"failed", true, false}, {"outdated", false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -28,7 +28,9 @@ TEST(SnapshotKeeperInTheLoop, ChangesReuseTheStandbyAndExitNamesIt) {
   ledger::OpenLedger open = ledger::open_ledger(paths::ledger_path());
   ledger::SnapshotKeeper keeper(paths::backups_dir());
   const ScopedSnapshotKeeper installed(keeper);
-  int copies = 0;  // made on the window's thread
+  // Copies made on the window's thread: none, as the first window up readies
+  // the first undo point too.
+  int copies = 0;
   ledger::detail::_set_stop_hook([&](std::string_view step) { copies += step == "snapshot-copy"; });
 
   // Any changing button of the Home pane will do for the handler.
@@ -40,16 +42,13 @@ TEST(SnapshotKeeperInTheLoop, ChangesReuseTheStandbyAndExitNamesIt) {
   });
   const auto live_accounts = [&] { return open.db->execAndGet("SELECT COUNT(*) FROM accounts").getInt64(); };
   UiState state;
-  gui::Script script{act::press("ACT:OPENING"),
-                     act::inspect([&](gui::Window&) {
+  gui::Script script{act::press("ACT:OPENING"), act::inspect([&](gui::Window&) {
                        // Rebuilt after the first change: its standby is under way.
                        keeper.wait();
                        EXPECT_TRUE(keeper.standby_ready());
-                       EXPECT_EQ(copies, 1);
                      }),
-                     act::press("ACT:OPENING"),
-                     act::inspect([&](gui::Window&) {
-                       EXPECT_EQ(copies, 1) << "the second change's undo point is the standby";
+                     act::press("ACT:OPENING"), act::inspect([&](gui::Window&) {
+                       EXPECT_EQ(copies, 0) << "the undo points are the standbys";
                        const auto point = ledger::newest_snapshot(paths::backups_dir());
                        ASSERT_TRUE(point);
                        EXPECT_EQ(accounts_in(*point), live_accounts() - 1);
@@ -61,7 +60,7 @@ TEST(SnapshotKeeperInTheLoop, ChangesReuseTheStandbyAndExitNamesIt) {
   const auto live = live_accounts();
   shut_down(open);
   ledger::detail::_set_stop_hook(nullptr);
-  EXPECT_EQ(copies, 1) << "the on-exit snapshot is the standby of the last change";
+  EXPECT_EQ(copies, 0) << "the on-exit snapshot is the standby of the last change";
   const auto entries = ledger::list_backups(paths::backups_dir());
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].label, "auto");
