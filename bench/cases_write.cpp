@@ -115,8 +115,12 @@ void fill_prune_folder(Env& e) {
   for (int i = 0; i < 40; ++i) {
     char name[64];
     std::snprintf(name, sizeof name, "hearthbook-20260101-1200%02d-pre-action.db", i);
+    // Not empty: an empty file under a snapshot's name is a leftover, removed before any listing.
     std::FILE* f = std::fopen((folder / name).c_str(), "wb");
-    if (f) std::fclose(f);
+    if (f) {
+      std::fputs("x", f);
+      std::fclose(f);
+    }
   }
 }
 
@@ -197,6 +201,24 @@ std::vector<Case> write_cases() {
     c.floor = snapshot_floor;
     c.after = [](Env& e) {
       clear_folder(e.scratch / "snapshots");
+      std::error_code ec;
+      fs::remove(e.scratch / "floor-copy.db", ec);
+    };
+    cases.push_back(std::move(c));
+  }
+  {
+    // The undo point before a change when the newest snapshot already is a
+    // copy of the ledger as it is: against the copy and check it saves.
+    Case c;
+    c.name = "pre_action, undo point current";
+    c.target = "≤ 0.05× backup + check";
+    c.max_ratio = 0.05;
+    c.before = [](Env& e) { (void)ledger::try_pre_action_snapshot(*e.db, e.scratch / "undo-point"); };
+    c.run = [](Env& e) {
+      benchmark::DoNotOptimize(ledger::try_pre_action_snapshot(*e.db, e.scratch / "undo-point"));
+    };
+    c.floor = snapshot_floor;
+    c.after = [](Env& e) {
       std::error_code ec;
       fs::remove(e.scratch / "floor-copy.db", ec);
     };

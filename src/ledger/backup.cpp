@@ -8,16 +8,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <functional>
 #include <system_error>
+#include <thread>
 #include <tuple>
 
 #include "ledger/clock.h"
 #include "ledger/error.h"
+#include "ledger/open_ledger.h"
 #include "ledger/paths.h"
 
 namespace hb::ledger {
@@ -30,6 +35,8 @@ constexpr std::string_view SUFFIX = ".db";
 // Hidden names that never match a snapshot's.
 constexpr std::string_view SNAPSHOT_TEMP_PREFIX = ".hearthbook-snapshot-";
 constexpr std::string_view RESTORE_TEMP_INFIX = ".restore-";
+// Which snapshot is the undo point and the ledger state it copies.
+constexpr std::string_view UNDO_RECORD = ".hearthbook-undo-point";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_label_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-'; }
@@ -215,18 +222,228 @@ std::string file_uri(const fs::path& path) {
   return uri + "?mode=ro";
 }
 
-// Copies the whole live database into a new file at `dest` in one pass of the
-// online backup interface, so the image is consistent even mid-write.
-void backup_into(Db& db, const fs::path& dest) {
+// Thrown inside a copy that was asked to stop.
+struct Cancelled : std::runtime_error {
+  Cancelled() : std::runtime_error("snapshot cancelled") {}
+};
+
+// What a copy reports as it goes, and whether it has been asked to stop.
+struct Progress {
+  std::function<void(std::string_view)> step = stop_point;
+  const std::atomic<bool>* cancel = nullptr;
+  void check() const {
+    if (cancel && cancel->load()) throw Cancelled();
+  }
+};
+
+// The file behind a connection's main database; empty for one in memory.
+fs::path db_file(Db& db) {
+  const char* name = sqlite3_db_filename(db.getHandle(), "main");
+  return name ? fs::path(name) : fs::path();
+}
+
+// A read transaction on a connection that has none open. While it lasts no
+// other connection can commit to the file (rollback-journal mode), so what is
+// read from the file itself agrees with what the connection reads.
+class ReadLock {
+ public:
+  explicit ReadLock(Db& db) : db_(db) {
+    if (in_transaction(db)) return;  // a caller's transaction may hold rows not yet committed
+    db.exec("BEGIN");
+    held_ = true;
+    try {
+      (void)db.execAndGet("SELECT count(*) FROM sqlite_master");
+    } catch (...) {
+      release();
+      throw;
+    }
+  }
+  ~ReadLock() { release(); }
+  ReadLock(const ReadLock&) = delete;
+  ReadLock& operator=(const ReadLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  void release() noexcept {
+    if (!held_) return;
+    held_ = false;
+    try {
+      db_.exec("COMMIT");
+    } catch (...) {
+      try {
+        db_.exec("ROLLBACK");
+      } catch (...) {
+      }
+    }
+  }
+  Db& db_;
+  bool held_ = false;
+};
+
+// The fingerprint of the committed ledger under `lock`; nullopt when it
+// cannot be told.
+std::optional<std::string> state_under(const ReadLock& lock, const fs::path& file) {
+  if (!lock.held() || file.empty()) return std::nullopt;
+  return ledger_fingerprint(file);
+}
+
+// The fingerprint of the ledger as `db` sees it now.
+std::optional<std::string> live_state(Db& db) {
+  const ReadLock lock(db);
+  return state_under(lock, db_file(db));
+}
+
+// Copies the whole live database into a new file at `dest` through the online
+// backup interface, inside one read transaction, so the image is consistent
+// even mid-write; returns the fingerprint of the state copied.
+std::optional<std::string> backup_into(Db& db, const fs::path& dest, const Progress& progress) {
+  const ReadLock lock(db);
+  auto state = state_under(lock, db_file(db));
   Db target(dest, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
   sqlite3_backup* backup = sqlite3_backup_init(target.getHandle(), "main", db.getHandle(), "main");
   if (!backup) throw SQLite::Exception(target.getHandle(), sqlite3_errcode(target.getHandle()));
-  const int step = sqlite3_backup_step(backup, -1);
+  // A copy that may be stopped goes in slices, so that stopping waits for one slice at most.
+  const int pages = progress.cancel ? 1024 : -1;
+  int step = SQLITE_OK;
+  while (step == SQLITE_OK && !(progress.cancel && progress.cancel->load())) {
+    step = sqlite3_backup_step(backup, pages);
+  }
   const int finish = sqlite3_backup_finish(backup);
+  progress.check();
   if (step != SQLITE_DONE) {
     throw SQLite::Exception(std::string("snapshot copy failed: ") + sqlite3_errstr(step), step);
   }
   if (finish != SQLITE_OK) throw SQLite::Exception(target.getHandle(), finish);
+  return state;
+}
+
+// True when the file opens read-only as a database and its integrity check is
+// "ok"; a check asked to stop part-way ends at once.
+bool verify_file(const fs::path& path, const std::atomic<bool>* cancel) noexcept {
+  try {
+    // An empty file is an empty database to SQLite, but never a snapshot of a
+    // ledger: restoring it would silently wipe every record.
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) == 0 || ec) return false;
+    Db db(file_uri(path), SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+    if (cancel) {
+      sqlite3_progress_handler(
+          db.getHandle(), 1000,
+          [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+          const_cast<std::atomic<bool>*>(cancel));
+    }
+    return integrity_check(db) == "ok";
+  } catch (...) {
+    return false;
+  }
+}
+
+// A verified copy of the ledger under a hidden name, and the state of the
+// ledger it holds when that could be told.
+struct VerifiedCopy {
+  std::unique_ptr<TempFile> file;
+  std::optional<std::string> state;
+};
+
+// Written and verified under a name no listing sees; only a sound copy is
+// ever given a snapshot's name, so a killed or failed snapshot can never
+// become the undo point.
+VerifiedCopy verified_copy(Db& db, const fs::path& folder, const fs::path& would_be,
+                           const Progress& progress) {
+  paths::create_private_dirs(folder);
+  VerifiedCopy copy;
+  copy.file = std::make_unique<TempFile>(folder, std::string(SNAPSHOT_TEMP_PREFIX));
+  progress.step("snapshot-copy");
+  progress.check();
+  copy.state = backup_into(db, copy.file->path(), progress);
+  progress.step("snapshot-copied");
+  progress.check();
+  if (!verify_file(copy.file->path(), progress.cancel)) {
+    progress.check();
+    throw Error("snapshot failed its integrity check: " + would_be.string());
+  }
+  return copy;
+}
+
+// "hearthbook-{stamp}-{label}"; throws on a label or stamp no listing would read back.
+std::string snapshot_stem(const std::string& label, const std::optional<std::string>& stamp) {
+  // Callers pass fixed labels; anything else would make a file that listing
+  // and pruning could never see again.
+  if (!valid_label(label))
+    throw std::invalid_argument("snapshot label must be letters and hyphens: " + label);
+  if (stamp && !valid_stamp(*stamp))
+    throw std::invalid_argument("snapshot stamp must be YYYYMMDD-HHMMSS: " + *stamp);
+  return std::string(PRODUCT_PREFIX) + (stamp ? *stamp : detail::_stamp()) + "-" + label;
+}
+
+// Inode, size and modification time: a snapshot file changed or replaced
+// since it was recorded no longer answers to its record.
+std::string file_identity(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return std::to_string(st.st_ino) + " " + std::to_string(st.st_size) + " " + std::to_string(order_key(st));
+}
+
+// Records `snapshot` as a copy of the ledger in `state`. Best effort: without
+// the record the next change takes a copy of its own.
+void record_undo_point(const fs::path& folder, const fs::path& snapshot, const std::string& state) noexcept {
+  try {
+    TempFile part(folder, std::string(SNAPSHOT_TEMP_PREFIX));
+    const std::string text =
+        snapshot.filename().string() + "\n" + file_identity(snapshot) + "\n" + state + "\n";
+    if (::write(part.fd(), text.data(), text.size()) != static_cast<ssize_t>(text.size())) return;
+    if (::rename(part.path().c_str(), (folder / UNDO_RECORD).c_str()) == 0) part.keep();
+  } catch (...) {
+  }
+}
+
+// True when the undo point (the newest snapshot that is not a "pre-restore"
+// one) is, unchanged, the copy recorded of the ledger in `state`.
+bool undo_point_is(const fs::path& folder, const std::string& state) {
+  std::ifstream in(folder / UNDO_RECORD);
+  std::string name, identity, recorded;
+  if (!std::getline(in, name) || !std::getline(in, identity) || !std::getline(in, recorded)) return false;
+  if (recorded != state) return false;
+  const auto newest = newest_snapshot(folder);
+  return newest && newest->filename() == name && file_identity(*newest) == identity;
+}
+
+// Gives a verified copy the snapshot name `stem` (the newest of all) and
+// records what it copies.
+fs::path publish(VerifiedCopy& copy, const fs::path& folder, const std::string& stem,
+                 const Progress& progress) {
+  TempFile& temp = *copy.file;
+  set_order_key(temp.fd(), next_order_key(folder), temp.path());
+  if (::fsync(temp.fd()) != 0) throw_errno("cannot flush", temp.path());
+  progress.step("snapshot-verified");
+
+  // A hard link claims the name exclusively, so a snapshot never lands on another.
+  fs::path path;
+  for (;;) {
+    path = detail::_unique_path(folder, stem);
+    if (::link(temp.path().c_str(), path.c_str()) == 0) break;
+    if (errno == EEXIST) continue;
+    if (errno != EPERM && errno != ENOTSUP && errno != EXDEV) throw_errno("cannot name snapshot", path);
+    // A file system without hard links: rename onto a name that was free a moment ago.
+    if (::rename(temp.path().c_str(), path.c_str()) != 0) throw_errno("cannot name snapshot", path);
+    temp.keep();
+    break;
+  }
+  progress.step("snapshot-named");
+  // The temporary name goes with `temp`; the folder is synced so the new name is durable.
+  ::unlink(temp.path().c_str());
+  temp.keep();
+  sync_folder(folder);
+  if (copy.state) record_undo_point(folder, path, *copy.state);
+  return path;
+}
+
+void prune_quietly(const fs::path& folder) noexcept {
+  try {
+    (void)prune(folder, BACKUP_KEEP);
+  } catch (...) {
+    // Pruning again after the next change is just as good.
+  }
 }
 
 }  // namespace
@@ -273,18 +490,7 @@ std::optional<LocalDateTime> _parse_stamp(const std::string& stamp) {
   return t;
 }
 
-bool _verify(const fs::path& path) noexcept {
-  try {
-    // An empty file is an empty database to SQLite, but never a snapshot of a
-    // ledger: restoring it would silently wipe every record.
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) == 0 || ec) return false;
-    Db db(file_uri(path), SQLite::OPEN_READONLY | SQLite::OPEN_URI);
-    return integrity_check(db) == "ok";
-  } catch (...) {
-    return false;
-  }
-}
+bool _verify(const fs::path& path) noexcept { return verify_file(path, nullptr); }
 
 fs::path _unique_path(const fs::path& folder, const std::string& stem) {
   fs::path candidate = folder / (stem + ".db");
@@ -311,46 +517,10 @@ fs::path backup_dir(const fs::path& data_folder) {
 
 fs::path snapshot(Db& db, const fs::path& folder, const std::string& label,
                   const std::optional<std::string>& stamp) {
-  // Callers pass fixed labels; anything else would make a file that listing
-  // and pruning could never see again.
-  if (!valid_label(label))
-    throw std::invalid_argument("snapshot label must be letters and hyphens: " + label);
-  if (stamp && !valid_stamp(*stamp))
-    throw std::invalid_argument("snapshot stamp must be YYYYMMDD-HHMMSS: " + *stamp);
-  paths::create_private_dirs(folder);
-  const std::string stem = std::string(PRODUCT_PREFIX) + (stamp ? *stamp : detail::_stamp()) + "-" + label;
-
-  // Written and verified under a name no listing sees; only a sound copy is
-  // ever given a snapshot's name, so a killed or failed snapshot can never
-  // become the undo point.
-  TempFile temp(folder, std::string(SNAPSHOT_TEMP_PREFIX));
-  stop_point("snapshot-copy");
-  backup_into(db, temp.path());
-  if (!detail::_verify(temp.path())) {
-    throw Error("snapshot failed its integrity check: " + (folder / (stem + ".db")).string());
-  }
-  set_order_key(temp.fd(), next_order_key(folder), temp.path());
-  if (::fsync(temp.fd()) != 0) throw_errno("cannot flush", temp.path());
-  stop_point("snapshot-verified");
-
-  // A hard link claims the name exclusively, so a snapshot never lands on another.
-  fs::path path;
-  for (;;) {
-    path = detail::_unique_path(folder, stem);
-    if (::link(temp.path().c_str(), path.c_str()) == 0) break;
-    if (errno == EEXIST) continue;
-    if (errno != EPERM && errno != ENOTSUP && errno != EXDEV) throw_errno("cannot name snapshot", path);
-    // A file system without hard links: rename onto a name that was free a moment ago.
-    if (::rename(temp.path().c_str(), path.c_str()) != 0) throw_errno("cannot name snapshot", path);
-    temp.keep();
-    break;
-  }
-  stop_point("snapshot-named");
-  // The temporary name goes with `temp`; the folder is synced so the new name is durable.
-  ::unlink(temp.path().c_str());
-  temp.keep();
-  sync_folder(folder);
-  return path;
+  const std::string stem = snapshot_stem(label, stamp);
+  const Progress progress;
+  VerifiedCopy copy = verified_copy(db, folder, folder / (stem + ".db"), progress);
+  return publish(copy, folder, stem, progress);
 }
 
 fs::path pre_action_snapshot(Db& db, const fs::path& folder) { return snapshot(db, folder, "pre-action"); }
@@ -358,16 +528,114 @@ fs::path pre_action_snapshot(Db& db, const fs::path& folder) { return snapshot(d
 std::optional<std::string> try_pre_action_snapshot(Db& db, const fs::path& folder) {
   std::optional<std::string> failure;
   try {
-    (void)pre_action_snapshot(db, folder);
+    // The undo point may already be a copy of the ledger exactly as it is.
+    const auto state = live_state(db);
+    if (!state || !undo_point_is(folder, *state)) (void)pre_action_snapshot(db, folder);
   } catch (const std::exception& e) {
     failure = e.what();
   }
-  try {
-    (void)prune(folder, BACKUP_KEEP);
-  } catch (...) {
-    // Pruning again after the next change is just as good.
-  }
+  prune_quietly(folder);
   return failure;
+}
+
+struct SnapshotKeeper::Standby {
+  std::thread worker;
+  std::atomic<bool> cancel{false};
+  std::atomic<bool> finished{false};
+  // The ledger's state when it was started: a failed standby is not tried
+  // again until the ledger changes.
+  std::optional<std::string> started_for;
+  // Written by the worker, read once it has finished.
+  VerifiedCopy copy;
+  bool ok = false;
+
+  ~Standby() {
+    cancel = true;
+    if (worker.joinable()) worker.join();
+  }
+};
+
+SnapshotKeeper::SnapshotKeeper(fs::path folder) : folder_(std::move(folder)) {}
+
+SnapshotKeeper::~SnapshotKeeper() { cancel(); }
+
+bool SnapshotKeeper::standby_running() const { return standby_ && !standby_->finished.load(); }
+
+bool SnapshotKeeper::standby_ready() const { return standby_ && standby_->finished.load() && standby_->ok; }
+
+void SnapshotKeeper::wait() noexcept {
+  if (standby_ && standby_->worker.joinable()) standby_->worker.join();
+}
+
+void SnapshotKeeper::cancel() noexcept { standby_.reset(); }
+
+void SnapshotKeeper::prepare(Db& db) noexcept {
+  try {
+    // One being made is of the ledger since the last change: every change waits for it first.
+    if (standby_running()) return;
+    const auto state = live_state(db);
+    if (!state) {
+      standby_.reset();
+      return;
+    }
+    if (standby_ && standby_->started_for == state && (!standby_->ok || standby_->copy.state == state))
+      return;
+    standby_.reset();
+    if (undo_point_is(folder_, *state)) return;
+
+    auto standby = std::make_unique<Standby>();
+    standby->started_for = state;
+    Standby* s = standby.get();
+    s->worker = std::thread([s, ledger = db_file(db), folder = folder_, hook = hook_] {
+      try {
+        Progress progress{hook ? hook : [](std::string_view) {}, &s->cancel};
+        Db source(ledger, SQLite::OPEN_READWRITE);
+        source.setBusyTimeout(BUSY_TIMEOUT_MS);
+        s->copy = verified_copy(source, folder, folder / "standby", progress);
+        s->ok = s->copy.state.has_value();
+      } catch (...) {
+        s->copy = {};
+        s->ok = false;
+      }
+      s->finished = true;
+    });
+    standby_ = std::move(standby);
+  } catch (...) {
+    // Without a standby the next change takes its own copy.
+  }
+}
+
+std::optional<std::string> SnapshotKeeper::pre_action(Db& db) {
+  // A standby still being made is of the ledger as it is unless another
+  // program changed it since: waiting for it is quicker than a second copy.
+  wait();
+  try {
+    if (standby_ready() && live_state(db) == standby_->copy.state) {
+      (void)publish(standby_->copy, folder_, snapshot_stem("pre-action", std::nullopt), Progress{});
+      standby_.reset();
+      prune_quietly(folder_);
+      return std::nullopt;
+    }
+  } catch (...) {
+    // Naming it failed: a copy of its own is tried below.
+  }
+  standby_.reset();
+  return try_pre_action_snapshot(db, folder_);
+}
+
+fs::path SnapshotKeeper::take(Db& db, const std::string& label) {
+  const std::string stem = snapshot_stem(label, std::nullopt);
+  wait();
+  try {
+    if (standby_ready() && live_state(db) == standby_->copy.state) {
+      const fs::path path = publish(standby_->copy, folder_, stem, Progress{});
+      standby_.reset();
+      return path;
+    }
+  } catch (...) {
+  }
+  standby_.reset();
+  return snapshot(db, folder_, label);
 }
 
 std::string snapshot_failure_note(const std::string& reason) {

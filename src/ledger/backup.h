@@ -5,6 +5,8 @@
 // handed back and a restore refuses a copy that fails its integrity check.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,13 +56,69 @@ std::filesystem::path backup_dir(const std::filesystem::path& data_folder);
 std::filesystem::path snapshot(Db& db, const std::filesystem::path& folder, const std::string& label = "auto",
                                const std::optional<std::string>& stamp = std::nullopt);
 
+// Every snapshot records the state of the ledger it copies (the fingerprint
+// of ledger_fingerprint, read inside the read transaction of the copy), so a
+// later change can tell whether the undo point already is a copy of the
+// ledger as it is.
+
+// Always a new "pre-action" snapshot.
 std::filesystem::path pre_action_snapshot(Db& db, const std::filesystem::path& folder);
 
-// The snapshot before a change, then the folder pruned. A failure never stops
-// the change; its reason is returned so that the user can be told.
+// The undo point before a change, then the folder pruned: nothing new when
+// the undo point is, unchanged, the copy of the ledger exactly as it is now,
+// else a new "pre-action" snapshot. A failure never stops the change; its
+// reason is returned so that the user can be told.
 [[nodiscard]] std::optional<std::string> try_pre_action_snapshot(Db& db, const std::filesystem::path& folder);
 // "No snapshot could be taken before this change: {reason}; Undo will go back further"
 [[nodiscard]] std::string snapshot_failure_note(const std::string& reason);
+
+// Keeps the desktop program's next undo point ready, so that a change does
+// not wait for a copy of the ledger. After a change (prepare(), once the
+// window is rebuilt) a verified copy of the ledger as it now is is made on a
+// thread of its own, with its own connection, while the user reads the
+// screen; it is a "standby", under a name no listing sees, so that Undo still
+// goes back to before the change just made. The next change (pre_action())
+// gives it the name of its "pre-action" snapshot when the ledger is still
+// exactly as copied, waiting for it first if it is still being made;
+// otherwise it is dropped and the undo point taken as try_pre_action_snapshot
+// does. Nothing is written to the ledger while a standby is made: every
+// change first passes through pre_action(), and a write that does not waits
+// on SQLite's lock and then leaves a standby that no longer matches.
+class SnapshotKeeper {
+ public:
+  explicit SnapshotKeeper(std::filesystem::path folder);
+  // Stops a standby still being made and waits for its thread.
+  ~SnapshotKeeper();
+  SnapshotKeeper(const SnapshotKeeper&) = delete;
+  SnapshotKeeper& operator=(const SnapshotKeeper&) = delete;
+
+  // The undo point before a change on `db`, then the folder pruned. Never
+  // throws; a failure's reason is returned so that the user can be told.
+  [[nodiscard]] std::optional<std::string> pre_action(Db& db);
+  // Starts a standby of the ledger behind `db` unless one is being made, or
+  // one or the undo point already is of the ledger as it is. Never throws.
+  void prepare(Db& db) noexcept;
+  // A snapshot labelled `label` of the ledger as it is: the standby, when it
+  // is one, else a new copy. Throws as snapshot() does.
+  std::filesystem::path take(Db& db, const std::string& label);
+  // Waits for a standby being made.
+  void wait() noexcept;
+  // Stops and drops any standby (before the ledger file is replaced).
+  void cancel() noexcept;
+
+  [[nodiscard]] bool standby_running() const;
+  // A finished, verified standby is held.
+  [[nodiscard]] bool standby_ready() const;
+  // Tests: called on the standby's thread at each step of its copy; a throw
+  // there fails the standby.
+  void _set_standby_hook(std::function<void(std::string_view)> hook) { hook_ = std::move(hook); }
+
+ private:
+  struct Standby;
+  std::filesystem::path folder_;
+  std::unique_ptr<Standby> standby_;
+  std::function<void(std::string_view)> hook_;
+};
 
 // An "auto" snapshot; unless forced, nothing is taken (and nullopt returned)
 // when any snapshot already exists for today.

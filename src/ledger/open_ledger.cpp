@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -20,26 +21,8 @@ std::filesystem::path record_path(const std::filesystem::path& ledger) {
   return std::filesystem::path(ledger).concat(".verified");
 }
 
-// Size, modification time in nanoseconds, and the header's file change
-// counter and schema cookie: what any committed write or outside change moves.
-std::optional<std::string> file_state(const std::filesystem::path& ledger) {
-  struct stat st {};
-  if (::stat(ledger.c_str(), &st) != 0) return std::nullopt;
-  std::ifstream in(ledger, std::ios::binary);
-  std::array<unsigned char, 44> header{};
-  if (!in.read(reinterpret_cast<char*>(header.data()), header.size())) return std::nullopt;
-  const auto be32 = [&](std::size_t at) {
-    return (std::uint32_t{header[at]} << 24) | (std::uint32_t{header[at + 1]} << 16) |
-           (std::uint32_t{header[at + 2]} << 8) | std::uint32_t{header[at + 3]};
-  };
-  std::ostringstream out;
-  out << st.st_size << ' ' << st.st_mtim.tv_sec << '.' << st.st_mtim.tv_nsec << ' ' << be32(24) << ' '
-      << be32(40) << ' ' << st.st_ino;
-  return out.str();
-}
-
 bool still_verified(const std::filesystem::path& ledger) {
-  const auto state = file_state(ledger);
+  const auto state = ledger_fingerprint(ledger);
   if (!state) return false;
   std::ifstream in(record_path(ledger));
   std::string recorded;
@@ -49,9 +32,28 @@ bool still_verified(const std::filesystem::path& ledger) {
 
 }  // namespace
 
+std::optional<std::string> ledger_fingerprint(const std::filesystem::path& ledger) {
+  struct stat st {};
+  if (::stat(ledger.c_str(), &st) != 0) return std::nullopt;
+  std::ifstream in(ledger, std::ios::binary);
+  std::array<unsigned char, 44> header{};
+  if (!in.read(reinterpret_cast<char*>(header.data()), header.size())) return std::nullopt;
+  // Bytes 18 and 19 are 2 in write-ahead-log mode: commits then go to the log
+  // and nothing read here would move.
+  if (header[18] != 1 || header[19] != 1) return std::nullopt;
+  const auto be32 = [&](std::size_t at) {
+    return (std::uint32_t{header[at]} << 24) | (std::uint32_t{header[at + 1]} << 16) |
+           (std::uint32_t{header[at + 2]} << 8) | std::uint32_t{header[at + 3]};
+  };
+  std::ostringstream out;
+  out << st.st_dev << ':' << st.st_ino << ' ' << st.st_size << ' ' << st.st_mtim.tv_sec << '.'
+      << st.st_mtim.tv_nsec << ' ' << be32(24) << ' ' << be32(40);
+  return out.str();
+}
+
 void mark_verified(const std::filesystem::path& ledger) noexcept {
   try {
-    const auto state = file_state(ledger);
+    const auto state = ledger_fingerprint(ledger);
     if (!state) return;
     const auto record = record_path(ledger);
     const auto part = std::filesystem::path(record).concat(".part");

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "ledger/db.h"
 
@@ -24,6 +25,14 @@ struct OpenLedger {
 //   quick: the structural check alone.
 //   none: no check.
 enum class OpenCheck { full, unless_verified, quick, none };
+
+// What identifies the committed content of a ledger file: its device and
+// inode, size, modification time in nanoseconds, and the header's change
+// counter and schema cookie, which every commit in rollback-journal mode
+// moves. Read while a read transaction is open on the file, it is the state
+// that transaction sees. nullopt when the file cannot be read, and in
+// write-ahead-log mode, where a commit leaves the main file as it was.
+[[nodiscard]] std::optional<std::string> ledger_fingerprint(const std::filesystem::path& ledger);
 
 // Records the file's present state as sound, for OpenCheck::unless_verified.
 // Best effort: a record that cannot be written only means a full check next time.

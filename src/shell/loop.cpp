@@ -16,10 +16,16 @@ bool among(const std::array<std::string_view, N>& set, std::string_view event) {
   return std::find(set.begin(), set.end(), event) != set.end();
 }
 
+ledger::SnapshotKeeper*& installed_keeper() {
+  static ledger::SnapshotKeeper* keeper = nullptr;
+  return keeper;
+}
+
 // An undo point identical to the ledger as it is now. A failure must not stop
 // the action; its reason is handed back so that the user is told.
 std::optional<std::string> take_pre_action_snapshot(ledger::Db& db) {
   try {
+    if (auto* keeper = snapshot_keeper()) return keeper->pre_action(db);
     return ledger::try_pre_action_snapshot(db, paths::backups_dir());
   } catch (const std::exception& e) {
     return std::string(e.what());  // the backups folder itself could not be made
@@ -27,6 +33,14 @@ std::optional<std::string> take_pre_action_snapshot(ledger::Db& db) {
 }
 
 }  // namespace
+
+ledger::SnapshotKeeper* snapshot_keeper() { return installed_keeper(); }
+
+ScopedSnapshotKeeper::ScopedSnapshotKeeper(ledger::SnapshotKeeper& keeper) : saved_(installed_keeper()) {
+  installed_keeper() = &keeper;
+}
+
+ScopedSnapshotKeeper::~ScopedSnapshotKeeper() { installed_keeper() = saved_; }
 
 bool is_routed_action(std::string_view event) { return among(ROUTED_ACTIONS, event); }
 bool is_mutating_action(std::string_view event) { return among(MUTATING_ACTIONS, event); }
@@ -69,6 +83,8 @@ Outcome run(ledger::Db& db, UiState& state, const Dispatch& dispatch) {
     window.close();
     return Outcome::quit();
   }
+  // The window is up: the next change's undo point is made while the user reads it.
+  if (auto* keeper = snapshot_keeper()) keeper->prepare(db);
   while (true) {
     const gui::Event event = window.read();
     if (event.closed() || event.key == "QUIT") return Outcome::quit();

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "gui/element.h"
+#include "ledger/backup.h"
 #include "ledger/db.h"
 #include "shell/dispatch.h"
 #include "shell/outcome.h"
@@ -78,12 +79,28 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 2> GO
 [[nodiscard]] bool is_mutating_action(std::string_view event);
 [[nodiscard]] std::optional<std::string_view> goto_screen(std::string_view event);
 
+// The keeper of the undo point for this run, while one is installed (the
+// program installs one; tests may): changing actions take their undo point
+// from it, and every window built lets it ready the next one in the
+// background. Without one, each change checks or copies the ledger itself.
+[[nodiscard]] ledger::SnapshotKeeper* snapshot_keeper();
+class ScopedSnapshotKeeper {
+ public:
+  explicit ScopedSnapshotKeeper(ledger::SnapshotKeeper& keeper);
+  ~ScopedSnapshotKeeper();
+  ScopedSnapshotKeeper(const ScopedSnapshotKeeper&) = delete;
+  ScopedSnapshotKeeper& operator=(const ScopedSnapshotKeeper&) = delete;
+
+ private:
+  ledger::SnapshotKeeper* saved_;
+};
+
 // Builds the window for the state's screen and reads it until an event yields
 // an outcome; the window is closed on every way out. In self-test (or when a
 // screenshot is asked for) the first window is closed at once.
 [[nodiscard]] Outcome run(ledger::Db& db, UiState& state, const Dispatch& dispatch = default_dispatch());
 
-// Takes the pre-action snapshot for a changing action, then answers the event
+// Takes the undo point for a changing action, then answers the event
 // through the dispatch table. Nothing when the event has no handler.
 std::optional<Outcome> handle_action(const std::string& event, const gui::Values& values, ledger::Db& db,
                                      gui::Window& window, UiState& state,

@@ -109,6 +109,11 @@ int start(int argc, char** argv, const std::vector<std::string>& args) {
   // Never in self-test, nor when only a picture of a screen is wanted.
   if (!state.flag(KEY_SELFTEST, false) && !screenshot) services().startup_update_check(*open.db, state);
 
+  // Undo points are readied in the background from here on; a copy still
+  // being made when the run ends is stopped before the keeper goes.
+  ledger::SnapshotKeeper keeper(paths::data_dir() / "backups");
+  const ScopedSnapshotKeeper installed(keeper);
+
   // Shutdown, with its on-exit snapshot, runs however the loop is left.
   try {
     window_loop(open, state);
@@ -129,7 +134,21 @@ int start(int argc, char** argv, const std::vector<std::string>& args) {
 }  // namespace
 
 void shut_down(ledger::OpenLedger& open) {
-  if (open.db) snapshot_and_prune(*open.db, /*force=*/true);
+  auto* keeper = snapshot_keeper();
+  if (open.db && keeper) {
+    // The standby of the last change, when it is of the ledger as it is, is the on-exit snapshot.
+    try {
+      (void)keeper->take(*open.db, "auto");
+    } catch (...) {
+    }
+    try {
+      (void)ledger::prune(paths::backups_dir(), ledger::BACKUP_KEEP);
+    } catch (...) {
+    }
+  } else if (open.db) {
+    snapshot_and_prune(*open.db, /*force=*/true);
+  }
+  if (keeper) keeper->cancel();
   open.db.reset();
 }
 
@@ -140,7 +159,9 @@ void window_loop(ledger::OpenLedger& open, UiState& state, const Dispatch& dispa
     if (outcome.kind == Outcome::Kind::quit) return;
     if (outcome.kind == Outcome::Kind::restore) {
       const fs::path snapshot = outcome.payload;
-      open.db.reset();  // the file is replaced under a closed connection only
+      // The file is replaced under closed connections only, the standby's included.
+      if (auto* keeper = snapshot_keeper()) keeper->cancel();
+      open.db.reset();
       std::optional<std::string> refused;
       try {
         ledger::restore(snapshot, open.path);

@@ -41,7 +41,10 @@ struct StartScreen {
 void window_loop(ledger::OpenLedger& open, UiState& state, const Dispatch& dispatch = default_dispatch());
 
 // The forced on-exit snapshot and prune (failures ignored), then the
-// connection closed. With no connection left (a failed restore) nothing is taken.
+// connection closed. With the snapshot keeper installed, its standby of the
+// last change is that snapshot when it is of the ledger as it is, and any
+// standby still being made is waited for. With no connection left (a failed
+// restore) nothing is taken.
 void shut_down(ledger::OpenLedger& open);
 
 // The whole program; returns the process's exit code. argv is handed to the

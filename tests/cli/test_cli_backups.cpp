@@ -6,6 +6,7 @@
 #include <set>
 
 #include "cli/cli_run.h"
+#include "ledger/backup.h"
 #include "support/temp_ledger.h"
 
 using hb::test::run_on;
@@ -55,6 +56,28 @@ TEST(CliBackups, ChangingCommandsLeaveAnUndoPointAndReadingOnesDoNot) {
   EXPECT_EQ(labels, (std::multiset<std::string>{"manual", "pre-action", "pre-action"}));
   // Newest first: the snapshot taken last leads, whatever the names say.
   EXPECT_EQ(listed[0]["name"].as_string(), name);
+}
+
+TEST(CliBackups, TheUndoPointIsReusedUntilTheLedgerChangesWhoeverChangesIt) {
+  hb::test::TempDir dir;
+  const std::string ledger = (dir / "hearthbook.db").string();
+  const fs::path backups = dir / "backups";
+  ASSERT_EQ(run_on(ledger, {"add-account", "Pot"}).code, 0);
+  ASSERT_EQ(run_on(ledger, {"add-account", "pot"}).code, 1);
+  // Nothing has changed since the refused change's undo point was taken.
+  ASSERT_EQ(run_on(ledger, {"add-account", "pot"}).code, 1);
+  EXPECT_EQ(count_snapshots(backups, "pre-action"), 2u);
+
+  // The desktop program's undo point on the same ledger, between the tool's changes.
+  auto db = hb::ledger::connect(ledger, false);
+  ASSERT_EQ(hb::ledger::try_pre_action_snapshot(*db, backups), std::nullopt);
+  EXPECT_EQ(count_snapshots(backups, "pre-action"), 2u);
+  ASSERT_EQ(run_on(ledger, {"add-account", "Jar"}).code, 0);
+  EXPECT_EQ(count_snapshots(backups, "pre-action"), 2u);
+  ASSERT_EQ(hb::ledger::try_pre_action_snapshot(*db, backups), std::nullopt);
+  EXPECT_EQ(count_snapshots(backups, "pre-action"), 3u);
+  hb::ledger::Db newest(*hb::ledger::newest_snapshot(backups), SQLite::OPEN_READONLY);
+  EXPECT_EQ(newest.execAndGet("SELECT COUNT(*) FROM accounts WHERE name = 'Jar'").getInt(), 1);
 }
 
 TEST(CliBackups, RestorePutsASnapshotBackAndRefusesADamagedOne) {

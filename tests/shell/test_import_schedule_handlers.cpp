@@ -108,7 +108,7 @@ TEST_F(Handlers, AFailedImportKeepsPathAndAccountAndASuccessfulOneClearsThem) {
   EXPECT_FALSE(state.contains(KEY_IMP_ACCOUNT));
   ASSERT_NE(state.get<ledger::ImportResult>(KEY_IMPORT_RESULT), nullptr);
   EXPECT_EQ(ledger::accrued_balance(*l, l.card), -192440) << "the card, in its debt frame";
-  EXPECT_EQ(pre_action_snapshots(), 2);
+  EXPECT_EQ(pre_action_snapshots(), 1) << "the failed import changed nothing: its undo point serves the next";
 }
 
 TEST_F(Handlers, PreviewKeepsOnlyTheLatestAndFlippingTwiceReturnsTheFirst) {
@@ -247,7 +247,7 @@ TEST_F(Handlers, ScheduleActionsLeaveTheirMessageAsTheNote) {
   EXPECT_EQ(state.text(KEY_SCHEDULE_NOTE), "Schedule #" + id + " paused.");
   EXPECT_EQ(on_schedules("ACT:SCH_RESUME"), Outcome::nav("SCHEDULES"));
   EXPECT_EQ(state.text(KEY_SCHEDULE_NOTE), "Select a schedule first.");
-  EXPECT_EQ(pre_action_snapshots(), 4);
+  EXPECT_EQ(pre_action_snapshots(), 3) << "the refused add changed nothing: its undo point serves the next";
 }
 
 TEST_F(Handlers, ProcessDueWithAPausedRowSelectedAsksAndNoChangesNothing) {

@@ -121,7 +121,10 @@ TEST_F(HandlerTest, MakeTransferNavigatesOnSuccessAndKeepsTheScreenOnARefusal) {
   EXPECT_EQ(popups.shown[1].title, "Transfer");
   EXPECT_TRUE(popups.shown[1].message.starts_with("Transfer done\n\nTransferred £12.00 from "));
   EXPECT_EQ(ledger::get_transaction(*l, last_id())->memo, "pot");
-  EXPECT_EQ(pre_action_snapshots(), 2) << "a changing action, refused or not";
+  // The refused transfer changed nothing, so its undo point is the next one's too.
+  EXPECT_EQ(pre_action_snapshots(), 1) << "a changing action, refused or not";
+  ledger::Db undo_point(*ledger::newest_snapshot(paths::backups_dir()), SQLite::OPEN_READONLY);
+  EXPECT_EQ(undo_point.execAndGet("SELECT COUNT(*) FROM transactions WHERE memo = 'pot'").getInt(), 0);
 }
 
 TEST_F(HandlerTest, VoidingSelectedRowsTakesTransferPartnersAlong) {
