@@ -2,6 +2,7 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <deque>
@@ -319,6 +320,13 @@ HeaderMapping plan_each(Db& db, std::int64_t account_id, std::string_view text, 
 
 }  // namespace
 
+PlanHead for_each_planned(Db& db, std::int64_t account_id, std::string_view text, const PlanOptions& options,
+                          const std::function<void(PlanEntry&)>& each) {
+  PlanHead head;
+  head.mapping = plan_each(db, account_id, text, options, true, head.facts, each);
+  return head;
+}
+
 Plan plan_rows(Db& db, std::int64_t account_id, std::string_view text, const PlanOptions& options) {
   Plan plan;
   plan.mapping = plan_each(
@@ -352,7 +360,9 @@ Preview preview_import(Db& db, std::int64_t account_id, std::string_view text,
             break;
           case PlanStatus::duplicate:
             ++preview.duplicate;
-            preview.duplicate_entries.push_back({take_preview_row(entry), std::move(*entry.fingerprint)});
+            if (preview.duplicate_entries.size() < options.duplicates) {
+              preview.duplicate_entries.push_back({take_preview_row(entry), std::move(*entry.fingerprint)});
+            }
             break;
           case PlanStatus::new_row:
             ++preview.inserted;
@@ -362,7 +372,9 @@ Preview preview_import(Db& db, std::int64_t account_id, std::string_view text,
         }
         entry = PlanEntry{};  // frees what did not move
       },
-      [&](std::size_t rows, const HeaderMapping&) { preview.duplicate_entries.reserve(rows); });
+      [&](std::size_t rows, const HeaderMapping&) {
+        preview.duplicate_entries.reserve(std::min(rows, options.duplicates));
+      });
   preview.duplicate_entries.shrink_to_fit();
   preview.note = read_note(preview.facts);
   return preview;
