@@ -144,6 +144,39 @@ TEST(ImportCsv, PlansDuplicatesWithinTheFileAndAgainstTheLedger) {
   EXPECT_EQ(rows[5], (Row{"2026-03-06", -700, "MILK", "Milk", "", "normal"}));
 }
 
+TEST(ImportCsv, PreviewKeepsTheFirstDuplicatesAskedForAndStreamingPlansAsPlanRows) {
+  hb::test::FixtureLedger l;
+  (void)hb::ledger::add_rule(*l, "milk", l.groceries);
+  const std::string text =
+      "Date,Amount,Memo\n"
+      "06/03/2026,-7.00,Milk\n"
+      "06/03/2026,-7.00,milk\n"
+      "07/03/2026,-2.00,Bread\n"
+      "06/03/2026,-7.00,MILK\n"
+      "xx,1,bad\n"
+      "07/03/2026,-2.00,bread\n";
+  const auto preview = preview_import(*l, l.current, text, {.duplicates = 2});
+  EXPECT_EQ(preview.duplicate, 3);
+  ASSERT_EQ(preview.duplicate_entries.size(), 2u);
+  EXPECT_EQ(preview.duplicate_entries[0].row.memo, "milk");
+  EXPECT_EQ(preview.duplicate_entries[1].row.memo, "MILK");
+  EXPECT_EQ(preview_import(*l, l.current, text).duplicate_entries.size(), 3u);
+
+  const auto plan = hb::ledger::plan_rows(*l, l.current, text);
+  std::vector<hb::ledger::PlanEntry> streamed;
+  const auto head = hb::ledger::for_each_planned(*l, l.current, text, {},
+                                                 [&](hb::ledger::PlanEntry& e) { streamed.push_back(e); });
+  EXPECT_EQ(head.mapping, plan.mapping);
+  ASSERT_EQ(streamed.size(), plan.entries.size());
+  for (std::size_t i = 0; i < streamed.size(); ++i) {
+    EXPECT_EQ(streamed[i].status, plan.entries[i].status) << i;
+    EXPECT_EQ(streamed[i].fingerprint, plan.entries[i].fingerprint) << i;
+    EXPECT_EQ(streamed[i].category_name, plan.entries[i].category_name) << i;
+    EXPECT_EQ(streamed[i].error, plan.entries[i].error) << i;
+  }
+  EXPECT_EQ(streamed[0].category_name, "Groceries");
+}
+
 TEST(ImportCsv, ResolvesCategoriesFromTheColumnThePayeeAndTheRules) {
   hb::test::FixtureLedger l;
   hb::ledger::set_default_category(*l, l.tesco, l.groceries);
