@@ -224,31 +224,30 @@ HeaderMapping plan_each(Db& db, std::int64_t account_id, std::string_view text, 
                         bool keep_new_fingerprints, ReadFacts& facts,
                         const std::function<void(PlanEntry&)>& sink,
                         const std::function<void(std::size_t rows, const HeaderMapping&)>& on_read = {}) {
-  // The cells category resolution reads, kept per row beside its entry; the
-  // rest of each parsed row is dropped as soon as it is read.
-  struct Cells {
-    std::optional<std::string> payee;
-    std::optional<std::string> category;
-  };
+  // What is kept of each row until its sign is known: every text of it once
+  // (the payee name is the payee cell trimmed, or the memo, so it is made
+  // again when the row is decided), the rest dropped as soon as it is read.
   struct Read {
-    PlanEntry entry;
-    Cells cells;
+    std::int64_t n = 0;
+    std::optional<std::string> date = std::nullopt;
+    std::optional<Pence> pence = std::nullopt;
+    std::string memo = {};                               // the memo cell, trimmed
+    std::optional<std::string> payee = std::nullopt;     // the payee cell as written (the rules read it)
+    std::optional<std::string> category = std::nullopt;  // the category cell as written
+    std::optional<std::string> error = std::nullopt;
   };
   std::deque<Read> entries;  // no doubling copies while a large statement is read
   StreamedStatement head =
       read_rows_each(text, {.flip_signs = options.flip_signs, .is_card = account_is_card(db, account_id)},
                      [&](ParsedRow& row) {
-                       PlanEntry entry{.n = row.n, .date = std::move(row.date), .pence = row.pence};
-                       if (!entry.date || !entry.pence || *entry.pence == 0) {
-                         entry.status = PlanStatus::error;
-                         entry.error = unreadable_message(row);
-                       }
-                       auto& memo = row.cells[static_cast<std::size_t>(Field::memo)];
-                       entry.memo = memo ? std::string(_trim(*memo)) : std::string();
-                       entry.payee_name = std::move(row.payee_name);
-                       entries.push_back({std::move(entry),
-                                          {std::move(row.cells[static_cast<std::size_t>(Field::payee)]),
-                                           std::move(row.cells[static_cast<std::size_t>(Field::category)])}});
+                       Read read{.n = row.n, .date = std::move(row.date), .pence = row.pence};
+                       if (!read.date || !read.pence || *read.pence == 0)
+                         read.error = unreadable_message(row);
+                       const auto& memo = row.cell(Field::memo);
+                       read.memo = memo ? std::string(_trim(*memo)) : std::string();
+                       read.payee = std::move(row.cells[static_cast<std::size_t>(Field::payee)]);
+                       read.category = std::move(row.cells[static_cast<std::size_t>(Field::category)]);
+                       entries.push_back(std::move(read));
                      });
   facts = head.facts;
 
@@ -272,10 +271,14 @@ HeaderMapping plan_each(Db& db, std::int64_t account_id, std::string_view text, 
   while (!entries.empty()) {
     // Each row leaves the queue as it is decided, so the statement is never
     // held both as read and as planned.
-    PlanEntry entry = std::move(entries.front().entry);
-    Cells cells = std::move(entries.front().cells);
+    Read read = std::move(entries.front());
     entries.pop_front();
-    if (entry.status == PlanStatus::error) {
+    PlanEntry entry{.n = read.n, .date = std::move(read.date), .pence = read.pence};
+    entry.payee_name = read.payee && !read.payee->empty() ? std::string(_trim(*read.payee)) : read.memo;
+    entry.memo = std::move(read.memo);
+    if (read.error) {
+      entry.status = PlanStatus::error;
+      entry.error = std::move(read.error);
       sink(entry);
       continue;
     }
@@ -306,8 +309,8 @@ HeaderMapping plan_each(Db& db, std::int64_t account_id, std::string_view text, 
     if (payee) entry.payee_id = payee->id;
     ParsedRow row;  // what the category rules read
     row.cells[static_cast<std::size_t>(Field::memo)] = entry.memo;
-    row.cells[static_cast<std::size_t>(Field::payee)] = std::move(cells.payee);
-    row.cells[static_cast<std::size_t>(Field::category)] = std::move(cells.category);
+    row.cells[static_cast<std::size_t>(Field::payee)] = std::move(read.payee);
+    row.cells[static_cast<std::size_t>(Field::category)] = std::move(read.category);
     entry.category_id = _resolve_category(lookups, row, payee);
     if (entry.category_id) {
       const auto it = lookups.category_names.find(*entry.category_id);
