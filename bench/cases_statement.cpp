@@ -1,12 +1,19 @@
 // A large bank statement previewed and imported: memory must stay bounded
 // whatever the file's size. The statement is 99,000 rows, about 50 MB, with
-// long descriptions and one row in five repeated.
+// long descriptions and one row in five repeated. The core does it in the
+// suite's own process; the command-line tool, as its own process, also on a
+// ledger that already holds every row.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 
 #include "cases.h"
 #include "ledger/csv.h"
@@ -42,6 +49,89 @@ fs::path big_statement(Env& e) {
     out << line;
   }
   return path;
+}
+
+fs::path cli_path() { return fs::read_symlink("/proc/self/exe").parent_path() / "hearthbook-cli"; }
+
+// Runs the tool with its output thrown away; returns its peak resident size
+// in KiB. Started by fork, not by a spawn that shares this process's memory,
+// so the peak is the tool's own (the small parent's pages count only if they
+// were the larger).
+long run_cli(const std::vector<std::string>& args) {
+  std::vector<std::string> all = {cli_path().string()};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null_fd = ::open("/dev/null", O_WRONLY);
+    ::dup2(null_fd, 1);
+    ::dup2(null_fd, 2);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || ::wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("hearthbook-cli " + args.at(2) + " failed");
+  }
+  return usage.ru_maxrss;
+}
+
+// Two ledgers made once by the tool itself: one empty, one that already holds
+// every row of the big statement (imported once), so that previewing or
+// importing the statement again finds each row a duplicate.
+fs::path master_ledger(Env& e, bool all_duplicates) {
+  const fs::path path =
+      e.scratch / (all_duplicates ? "statement-imported" : "statement-empty") / "hearthbook.db";
+  if (fs::exists(path)) return path;
+  fs::create_directories(path.parent_path());
+  (void)run_cli({"--ledger", path.string(), "--create", "accounts"});
+  if (all_duplicates)
+    (void)run_cli({"--ledger", path.string(), "import", "Current Account", big_statement(e).string()});
+  return path;
+}
+
+// A fresh copy of a master ledger for one run (an import changes it).
+fs::path run_ledger(Env& e, bool all_duplicates) {
+  const fs::path master = master_ledger(e, all_duplicates);
+  const fs::path dir = e.scratch / "statement-run";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(master, dir / "hearthbook.db");
+  return dir / "hearthbook.db";
+}
+
+// The tool previewing (as text and as JSON) and importing the big statement,
+// into an empty ledger and into one that holds it already. Memory only: each
+// run takes seconds, and what matters is that none needs more than the bound.
+std::vector<Case> cli_statement_cases() {
+  struct Command {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const std::vector<Command> commands = {
+      {"preview text", {"preview"}}, {"preview --json", {"preview", "--json"}}, {"import", {"import"}}};
+  std::vector<Case> cases;
+  for (const bool all_duplicates : {false, true}) {
+    for (const auto& command : commands) {
+      Case c;
+      c.name = std::string("cli big statement ") + command.name +
+               (all_duplicates ? ", all duplicates" : ", new rows");
+      c.target = "peak < 200 MB (50 MB file)";
+      c.timed = false;
+      c.run = [command, all_duplicates](Env& e) {
+        std::vector<std::string> args = {"--ledger", run_ledger(e, all_duplicates).string(), command.args[0],
+                                         "Current Account", big_statement(e).string()};
+        args.insert(args.end(), command.args.begin() + 1, command.args.end());
+        report_child_peak_kib(run_cli(args));
+      };
+      c.floor = [](Env&) {};
+      cases.push_back(std::move(c));
+    }
+  }
+  return cases;
 }
 
 }  // namespace
@@ -81,6 +171,7 @@ std::vector<Case> statement_cases() {
                      " rows with a fifth of them repeated";
   };
   cases.push_back(std::move(c));
+  for (auto& cli_case : cli_statement_cases()) cases.push_back(std::move(cli_case));
   return cases;
 }
 
