@@ -124,13 +124,60 @@ struct PayeeRef {
   std::optional<std::int64_t> category_id;
 };
 
+// Every payee by its folded name (the lowest id when names differ only in
+// case). A name of up to 64 bytes, as nearly all are, is held as it is; a
+// longer one only by its hash, confirmed against the payee on a hit: a
+// statement without a payee column names a payee after each description,
+// and a ledger's worth of those can run to tens of megabytes.
+class PayeeNames {
+ public:
+  explicit PayeeNames(Db& db) : row_(db, "SELECT name, category_id FROM payees WHERE id = ?") {
+    SQLite::Statement all(db, "SELECT id, name, category_id FROM payees ORDER BY id");
+    while (all.executeStep()) {
+      add(_fold_case(all.getColumn("name").getString()),
+          PayeeRef{all.getColumn("id").getInt64(), opt_int(all.getColumn("category_id"))});
+    }
+  }
+
+  // Keeps the first payee added under a name.
+  void add(std::string folded, PayeeRef payee) {
+    if (folded.size() <= HELD_BYTES) {
+      short_.emplace(std::move(folded), payee);
+    } else if (!find(folded)) {
+      long_.emplace(std::hash<std::string>{}(folded), payee);
+    }
+  }
+
+  [[nodiscard]] std::optional<PayeeRef> find(const std::string& folded) const {
+    if (folded.size() <= HELD_BYTES) {
+      const auto it = short_.find(folded);
+      return it == short_.end() ? std::nullopt : std::optional<PayeeRef>(it->second);
+    }
+    std::optional<PayeeRef> found;
+    const auto [begin, end] = long_.equal_range(std::hash<std::string>{}(folded));
+    for (auto it = begin; it != end; ++it) {
+      if (found && found->id < it->second.id) continue;
+      row_.reset();
+      row_.bind(1, it->second.id);
+      if (row_.executeStep() && _fold_case(row_.getColumn("name").getString()) == folded) found = it->second;
+    }
+    return found;
+  }
+
+ private:
+  static constexpr std::size_t HELD_BYTES = 64;
+  mutable SQLite::Statement row_;
+  std::unordered_map<std::string, PayeeRef> short_;
+  std::unordered_multimap<std::size_t, PayeeRef> long_;
+};
+
 // Names from the ledger that planning matches rows against, read once per
 // plan. Keys are folded the way SQLite's NOCASE compares; the lowest id wins
 // when names differ only in case.
 struct Lookups {
   std::unordered_map<std::string, std::int64_t> category_by_name;
   std::unordered_map<std::int64_t, std::string> category_names;
-  std::unordered_map<std::string, PayeeRef> payee_by_name;
+  std::optional<PayeeNames> payees;
   std::optional<import_detail::RuleBook> rules;
 };
 
@@ -143,12 +190,7 @@ Lookups load_lookups(Db& db, bool use_rules) {
     lookups.category_by_name.emplace(_fold_case(name), id);
     lookups.category_names.emplace(id, std::move(name));
   }
-  SQLite::Statement payees(db, "SELECT id, name, category_id FROM payees ORDER BY id");
-  while (payees.executeStep()) {
-    lookups.payee_by_name.emplace(
-        _fold_case(payees.getColumn("name").getString()),
-        PayeeRef{payees.getColumn("id").getInt64(), opt_int(payees.getColumn("category_id"))});
-  }
+  lookups.payees.emplace(db);
   if (use_rules) lookups.rules.emplace(db);
   return lookups;
 }
@@ -303,8 +345,7 @@ HeaderMapping plan_each(Db& db, std::int64_t account_id, std::string_view text, 
 
     std::optional<PayeeRef> payee;
     if (!entry.payee_name.empty()) {
-      const auto it = lookups.payee_by_name.find(_fold_case(entry.payee_name));
-      if (it != lookups.payee_by_name.end()) payee = it->second;
+      payee = lookups.payees->find(_fold_case(entry.payee_name));
     }
     if (payee) entry.payee_id = payee->id;
     ParsedRow row;  // what the category rules read
@@ -401,7 +442,7 @@ ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
   // non-blank name, no default category, no role). Asking it instead would
   // scan the whole payees table once per new name: a statement of ten
   // thousand distinct descriptions would take seconds.
-  std::unordered_map<std::string, std::int64_t> payees;
+  std::optional<PayeeNames> payees;
 
   const auto begin = [&](std::size_t rows, const HeaderMapping& mapping) {
     if (mapping.empty()) throw Error("no recognisable columns in the CSV header");
@@ -420,21 +461,18 @@ ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
     st.bind(4, account_id);
     st.exec();
     result.import_id = db.getLastInsertRowid();
-    SQLite::Statement all(db, "SELECT id, name FROM payees ORDER BY id");
-    while (all.executeStep()) {
-      payees.emplace(_fold_case(all.getColumn("name").getString()), all.getColumn("id").getInt64());
-    }
+    payees.emplace(db);
     insert_payee.emplace(db, "INSERT INTO payees (name) VALUES (?)");
   };
   auto payee_for = [&](const std::string& name) -> std::optional<std::int64_t> {
     if (name.empty()) return std::nullopt;  // the row is written without a payee
     std::string key = _fold_case(name);
-    if (const auto it = payees.find(key); it != payees.end()) return it->second;
+    if (const auto found = payees->find(key)) return found->id;
     insert_payee->reset();
     insert_payee->bind(1, name);
     insert_payee->exec();
     const std::int64_t id = db.getLastInsertRowid();
-    payees.emplace(std::move(key), id);
+    payees->add(std::move(key), {id, std::nullopt});
     return id;
   };
   const auto write = [&](PlanEntry& entry) {

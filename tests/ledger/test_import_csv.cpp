@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -175,6 +176,32 @@ TEST(ImportCsv, PreviewKeepsTheFirstDuplicatesAskedForAndStreamingPlansAsPlanRow
     EXPECT_EQ(streamed[i].error, plan.entries[i].error) << i;
   }
   EXPECT_EQ(streamed[0].category_name, "Groceries");
+}
+
+TEST(ImportCsv, MatchesLongPayeeNamesIgnoringCaseAsShortOnes) {
+  hb::test::FixtureLedger l;
+  // Names past the length held in memory are matched by hash and confirmed.
+  const std::string known = "CARD PAYMENT TO THE CORNER SHOP LIMITED ON HIGH STREET REF 0001 AT 12:00";
+  const std::string fresh = "DIRECT DEBIT TO A VERY LONG NAMED ENERGY SUPPLIER FOR ACCOUNT 99887766 MARCH";
+  const auto shop = hb::ledger::create_payee(*l, known, {.category_id = l.groceries});
+  const auto payees = [&] { return l->execAndGet("SELECT COUNT(*) FROM payees").getInt64(); };
+  const auto before = payees();
+  const auto lower = [](std::string name) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+  };
+  const std::string text = "Date,Amount,Memo\n01/03/2026,-4.50," + lower(known) + "\n02/03/2026,-9.00," +
+                           fresh + "\n03/03/2026,-9.00," + lower(fresh) + "\n";
+
+  const auto preview = preview_import(*l, l.current, text);
+  EXPECT_EQ(preview.categorised, 1);
+  EXPECT_EQ(preview.samples.at(0).category, "Groceries");
+  const auto result = import_csv(*l, l.current, text);
+  EXPECT_EQ(result.inserted, 3);
+  EXPECT_EQ(payees(), before + 1);  // the new name once, the known one reused
+  EXPECT_EQ(
+      l->execAndGet("SELECT COUNT(*) FROM transactions WHERE payee_id = " + std::to_string(shop)).getInt64(),
+      1);
 }
 
 TEST(ImportCsv, ResolvesCategoriesFromTheColumnThePayeeAndTheRules) {
