@@ -53,7 +53,13 @@ struct Case {
   // for information).
   std::optional<double> max_seconds{};
   std::string judged_at{};
+  // False for a case that is about memory alone: it is left out of the timing.
+  bool timed = true;
 };
+
+// A case whose run starts a program calls this with that program's own peak
+// resident size; the memory table shows it instead of the suite's.
+void report_child_peak_kib(long kib);
 
 [[nodiscard]] std::vector<Case> read_cases();
 [[nodiscard]] std::vector<Case> write_cases();

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -127,6 +128,7 @@ void register_cases(const Options& o) {
   for (const auto& size_name : o.sizes) {
     const Size size = size_named(size_name);
     for (const Case& c : all_cases()) {
+      if (!c.timed) continue;
       for (const bool is_floor : {false, true}) {
         const std::string name = key(c, size, is_floor ? "floor" : "core");
         benchmark::RegisterBenchmark(name.c_str(),
@@ -177,6 +179,11 @@ long peak_kib() {
   return -1;
 }
 
+long& child_peak() {
+  static long kib = -1;
+  return kib;
+}
+
 int memory_child(const Options& o) {
   const Size size = size_named(o.memory_size);
   for (const Case& c : all_cases()) {
@@ -185,12 +192,18 @@ int memory_child(const Options& o) {
     if (c.before) c.before(env);
     c.run(env);
     if (c.after) c.after(env);
-    std::printf("peak_kib=%ld\n", peak_kib());
+    std::printf("peak_kib=%ld\n", child_peak() >= 0 ? child_peak() : peak_kib());
     return 0;
   }
   std::fprintf(stderr, "no benchmark case named %s\n", o.memory_case->c_str());
   return 2;
 }
+
+}  // namespace
+
+void report_child_peak_kib(long kib) { child_peak() = std::max(child_peak(), kib); }
+
+namespace {
 
 // Peak resident size in MB of a child running one case, or -1 when it failed.
 double measure_memory(const std::string& case_name, const std::string& size) {

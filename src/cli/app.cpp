@@ -50,6 +50,7 @@ const std::vector<Command>& all_commands() {
     std::vector<Command> list;
     add_account_commands(list);
     add_transaction_commands(list);
+    add_category_commands(list);
     add_import_commands(list);
     add_report_commands(list);
     add_schedule_commands(list);

@@ -1,5 +1,6 @@
 // parse-csv, preview, import, imports, rollback, add-rule, rules, delete-rule.
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -133,6 +134,13 @@ int parse_csv_command(Context& ctx) {
   return 0;
 }
 
+// The text preview lists this many duplicates, as the Import screen does;
+// --json gives every one.
+constexpr std::size_t DUPLICATES_LISTED = 200;
+
+const char* const NO_COLUMNS =
+    "No recognisable columns in that file — it needs at least a date and an amount column.";
+
 struct ImportArgs {
   std::int64_t account_id = 0;
   fs::path file;
@@ -151,49 +159,67 @@ ImportArgs import_args(Context& ctx) {
   return a;
 }
 
+ledger::PreviewRow preview_row(const ledger::PlanEntry& e) {
+  return {e.date.value_or(""), pence_to_str(e.pence.value_or(0)), e.payee_name, e.memo, e.category_name};
+}
+
+// The whole preview as JSON. Its counts come first and every row of the
+// statement follows three times (new rows, duplicates, the plan), so the plan
+// is made once per part and streamed out: a statement of any size is never
+// held as rows, only its counts and unreadable lines.
+void write_preview_json(Context& ctx, const ImportArgs& a) {
+  const ledger::PlanOptions plan_options{.use_rules = a.use_rules, .flip_signs = a.flip};
+  const auto preview =
+      ledger::preview_import(ctx.db(), a.account_id, a.text,
+                             {.use_rules = a.use_rules, .sample = 0, .flip_signs = a.flip, .duplicates = 0});
+  if (preview.mapping.empty()) throw ledger::Error(NO_COLUMNS);
+  const auto each = [&](const std::function<void(const ledger::PlanEntry&)>& write) {
+    (void)ledger::for_each_planned(ctx.db(), a.account_id, a.text, plan_options,
+                                   [&](ledger::PlanEntry& e) { write(e); });
+  };
+  json::Writer w(ctx.out);
+  w.begin_object();
+  write_facts(w, preview.facts);
+  w.field("lines", preview.lines)
+      .field("inserted", preview.inserted)
+      .field("duplicate", preview.duplicate)
+      .field("categorised", preview.categorised)
+      .key("errors")
+      .begin_array();
+  for (const auto& e : preview.errors) w.value(e);
+  w.end_array().key("mapping");
+  write_mapping(w, preview.mapping);
+  w.key("samples").begin_array();
+  each([&](const ledger::PlanEntry& e) {
+    if (e.status != ledger::PlanStatus::new_row) return;
+    w.begin_object();
+    write_preview_row(w, preview_row(e));
+    w.end_object();
+  });
+  w.end_array().key("duplicate_entries").begin_array();
+  each([&](const ledger::PlanEntry& e) {
+    if (e.status != ledger::PlanStatus::duplicate) return;
+    w.begin_object();
+    write_preview_row(w, preview_row(e));
+    w.key("fingerprint");
+    write_fingerprint(w, *e.fingerprint);
+    w.end_object();
+  });
+  w.end_array().key("entries").begin_array();
+  each([&](const ledger::PlanEntry& e) { write_plan_entry(w, e); });
+  w.end_array().end_object();
+}
+
 int preview_command(Context& ctx) {
   const ImportArgs a = import_args(ctx);
-  const std::size_t sample = ctx.json() ? std::numeric_limits<std::size_t>::max() : 25;
-  const auto preview = ledger::preview_import(
-      ctx.db(), a.account_id, a.text, {.use_rules = a.use_rules, .sample = sample, .flip_signs = a.flip});
-  if (preview.mapping.empty()) {
-    throw ledger::Error(
-        "No recognisable columns in that file — it needs at least a date and an amount column.");
-  }
   if (ctx.json()) {
-    const auto plan =
-        ledger::plan_rows(ctx.db(), a.account_id, a.text, {.use_rules = a.use_rules, .flip_signs = a.flip});
-    json::Writer w(ctx.out);
-    w.begin_object();
-    write_facts(w, preview.facts);
-    w.field("lines", preview.lines)
-        .field("inserted", preview.inserted)
-        .field("duplicate", preview.duplicate)
-        .field("categorised", preview.categorised)
-        .key("errors")
-        .begin_array();
-    for (const auto& e : preview.errors) w.value(e);
-    w.end_array().key("mapping");
-    write_mapping(w, preview.mapping);
-    w.key("samples").begin_array();
-    for (const auto& s : preview.samples) {
-      w.begin_object();
-      write_preview_row(w, s);
-      w.end_object();
-    }
-    w.end_array().key("duplicate_entries").begin_array();
-    for (const auto& d : preview.duplicate_entries) {
-      w.begin_object();
-      write_preview_row(w, d.row);
-      w.key("fingerprint");
-      write_fingerprint(w, d.fingerprint);
-      w.end_object();
-    }
-    w.end_array().key("entries").begin_array();
-    for (const auto& e : plan.entries) write_plan_entry(w, e);
-    w.end_array().end_object();
+    write_preview_json(ctx, a);
     return 0;
   }
+  const auto preview = ledger::preview_import(
+      ctx.db(), a.account_id, a.text,
+      {.use_rules = a.use_rules, .flip_signs = a.flip, .duplicates = DUPLICATES_LISTED});
+  if (preview.mapping.empty()) throw ledger::Error(NO_COLUMNS);
   ctx.out << preview.inserted << " new row(s), " << preview.duplicate << " already here, "
           << preview.categorised << " categorised.\n";
   ctx.out << "Preview mode — nothing written yet.\n";
@@ -215,6 +241,10 @@ int preview_command(Context& ctx) {
       rows.push_back({d.row.date, d.row.amount, d.row.payee, d.row.memo, fingerprint_text(d.fingerprint)});
     }
     print_table(ctx.out, {{"Date"}, {"Amount", true}, {"Payee"}, {"Memo"}, {"Fingerprint"}}, rows);
+    if (preview.duplicate > static_cast<std::int64_t>(preview.duplicate_entries.size())) {
+      ctx.out << "(first " << preview.duplicate_entries.size() << " of " << preview.duplicate
+              << " duplicates; preview --json lists them all)\n";
+    }
   }
   return 0;
 }

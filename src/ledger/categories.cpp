@@ -140,29 +140,30 @@ MergeCounts merge_categories(Db& db, std::int64_t source_id, std::int64_t target
   }
 
   WriteScope scope(db);
+  // Each step passes a stop point, so the crash tests can kill the process
+  // with some references moved and others not.
+  const auto move = [&](const char* sql) {
+    const int n = exec_for_ids(db, sql, source_id, target_id);
+    stop_point("merge-step");
+    return n;
+  };
   MergeCounts moved;
-  moved.transactions = exec_for_ids(db, "UPDATE transactions SET category_id = ?2 WHERE category_id = ?1",
-                                    source_id, target_id);
-  moved.splits =
-      exec_for_ids(db, "UPDATE tx_splits SET category_id = ?2 WHERE category_id = ?1", source_id, target_id);
-  moved.payees =
-      exec_for_ids(db, "UPDATE payees SET category_id = ?2 WHERE category_id = ?1", source_id, target_id);
+  moved.transactions = move("UPDATE transactions SET category_id = ?2 WHERE category_id = ?1");
+  moved.splits = move("UPDATE tx_splits SET category_id = ?2 WHERE category_id = ?1");
+  moved.payees = move("UPDATE payees SET category_id = ?2 WHERE category_id = ?1");
   // A period the target already has keeps the target's limit.
-  (void)exec_for_ids(db,
-                     "DELETE FROM budgets WHERE category_id = ?1 AND period IN "
-                     "(SELECT period FROM budgets WHERE category_id = ?2)",
-                     source_id, target_id);
-  moved.budgets =
-      exec_for_ids(db, "UPDATE budgets SET category_id = ?2 WHERE category_id = ?1", source_id, target_id);
+  (void)move(
+      "DELETE FROM budgets WHERE category_id = ?1 AND period IN "
+      "(SELECT period FROM budgets WHERE category_id = ?2)");
+  moved.budgets = move("UPDATE budgets SET category_id = ?2 WHERE category_id = ?1");
   // Schedules and import rules follow like transactions, so future postings
   // and imports land where the user now files this spending.
-  moved.schedules =
-      exec_for_ids(db, "UPDATE schedules SET category_id = ?2 WHERE category_id = ?1", source_id, target_id);
-  moved.import_rules = exec_for_ids(db, "UPDATE import_rules SET category_id = ?2 WHERE category_id = ?1",
-                                    source_id, target_id);
+  moved.schedules = move("UPDATE schedules SET category_id = ?2 WHERE category_id = ?1");
+  moved.import_rules = move("UPDATE import_rules SET category_id = ?2 WHERE category_id = ?1");
   SQLite::Statement del(db, "DELETE FROM categories WHERE id = ?");
   del.bind(1, source_id);
   del.exec();
+  stop_point("merge-step");
   scope.commit();
   return moved;
 }

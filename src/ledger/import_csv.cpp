@@ -2,6 +2,7 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <deque>
@@ -123,13 +124,60 @@ struct PayeeRef {
   std::optional<std::int64_t> category_id;
 };
 
+// Every payee by its folded name (the lowest id when names differ only in
+// case). A name of up to 64 bytes, as nearly all are, is held as it is; a
+// longer one only by its hash, confirmed against the payee on a hit: a
+// statement without a payee column names a payee after each description,
+// and a ledger's worth of those can run to tens of megabytes.
+class PayeeNames {
+ public:
+  explicit PayeeNames(Db& db) : row_(db, "SELECT name, category_id FROM payees WHERE id = ?") {
+    SQLite::Statement all(db, "SELECT id, name, category_id FROM payees ORDER BY id");
+    while (all.executeStep()) {
+      add(_fold_case(all.getColumn("name").getString()),
+          PayeeRef{all.getColumn("id").getInt64(), opt_int(all.getColumn("category_id"))});
+    }
+  }
+
+  // Keeps the first payee added under a name.
+  void add(std::string folded, PayeeRef payee) {
+    if (folded.size() <= HELD_BYTES) {
+      short_.emplace(std::move(folded), payee);
+    } else if (!find(folded)) {
+      long_.emplace(std::hash<std::string>{}(folded), payee);
+    }
+  }
+
+  [[nodiscard]] std::optional<PayeeRef> find(const std::string& folded) const {
+    if (folded.size() <= HELD_BYTES) {
+      const auto it = short_.find(folded);
+      return it == short_.end() ? std::nullopt : std::optional<PayeeRef>(it->second);
+    }
+    std::optional<PayeeRef> found;
+    const auto [begin, end] = long_.equal_range(std::hash<std::string>{}(folded));
+    for (auto it = begin; it != end; ++it) {
+      if (found && found->id < it->second.id) continue;
+      row_.reset();
+      row_.bind(1, it->second.id);
+      if (row_.executeStep() && _fold_case(row_.getColumn("name").getString()) == folded) found = it->second;
+    }
+    return found;
+  }
+
+ private:
+  static constexpr std::size_t HELD_BYTES = 64;
+  mutable SQLite::Statement row_;
+  std::unordered_map<std::string, PayeeRef> short_;
+  std::unordered_multimap<std::size_t, PayeeRef> long_;
+};
+
 // Names from the ledger that planning matches rows against, read once per
 // plan. Keys are folded the way SQLite's NOCASE compares; the lowest id wins
 // when names differ only in case.
 struct Lookups {
   std::unordered_map<std::string, std::int64_t> category_by_name;
   std::unordered_map<std::int64_t, std::string> category_names;
-  std::unordered_map<std::string, PayeeRef> payee_by_name;
+  std::optional<PayeeNames> payees;
   std::optional<import_detail::RuleBook> rules;
 };
 
@@ -142,12 +190,7 @@ Lookups load_lookups(Db& db, bool use_rules) {
     lookups.category_by_name.emplace(_fold_case(name), id);
     lookups.category_names.emplace(id, std::move(name));
   }
-  SQLite::Statement payees(db, "SELECT id, name, category_id FROM payees ORDER BY id");
-  while (payees.executeStep()) {
-    lookups.payee_by_name.emplace(
-        _fold_case(payees.getColumn("name").getString()),
-        PayeeRef{payees.getColumn("id").getInt64(), opt_int(payees.getColumn("category_id"))});
-  }
+  lookups.payees.emplace(db);
   if (use_rules) lookups.rules.emplace(db);
   return lookups;
 }
@@ -223,31 +266,30 @@ HeaderMapping plan_each(Db& db, std::int64_t account_id, std::string_view text, 
                         bool keep_new_fingerprints, ReadFacts& facts,
                         const std::function<void(PlanEntry&)>& sink,
                         const std::function<void(std::size_t rows, const HeaderMapping&)>& on_read = {}) {
-  // The cells category resolution reads, kept per row beside its entry; the
-  // rest of each parsed row is dropped as soon as it is read.
-  struct Cells {
-    std::optional<std::string> payee;
-    std::optional<std::string> category;
-  };
+  // What is kept of each row until its sign is known: every text of it once
+  // (the payee name is the payee cell trimmed, or the memo, so it is made
+  // again when the row is decided), the rest dropped as soon as it is read.
   struct Read {
-    PlanEntry entry;
-    Cells cells;
+    std::int64_t n = 0;
+    std::optional<std::string> date = std::nullopt;
+    std::optional<Pence> pence = std::nullopt;
+    std::string memo = {};                               // the memo cell, trimmed
+    std::optional<std::string> payee = std::nullopt;     // the payee cell as written (the rules read it)
+    std::optional<std::string> category = std::nullopt;  // the category cell as written
+    std::optional<std::string> error = std::nullopt;
   };
   std::deque<Read> entries;  // no doubling copies while a large statement is read
   StreamedStatement head =
       read_rows_each(text, {.flip_signs = options.flip_signs, .is_card = account_is_card(db, account_id)},
                      [&](ParsedRow& row) {
-                       PlanEntry entry{.n = row.n, .date = std::move(row.date), .pence = row.pence};
-                       if (!entry.date || !entry.pence || *entry.pence == 0) {
-                         entry.status = PlanStatus::error;
-                         entry.error = unreadable_message(row);
-                       }
-                       auto& memo = row.cells[static_cast<std::size_t>(Field::memo)];
-                       entry.memo = memo ? std::string(_trim(*memo)) : std::string();
-                       entry.payee_name = std::move(row.payee_name);
-                       entries.push_back({std::move(entry),
-                                          {std::move(row.cells[static_cast<std::size_t>(Field::payee)]),
-                                           std::move(row.cells[static_cast<std::size_t>(Field::category)])}});
+                       Read read{.n = row.n, .date = std::move(row.date), .pence = row.pence};
+                       if (!read.date || !read.pence || *read.pence == 0)
+                         read.error = unreadable_message(row);
+                       const auto& memo = row.cell(Field::memo);
+                       read.memo = memo ? std::string(_trim(*memo)) : std::string();
+                       read.payee = std::move(row.cells[static_cast<std::size_t>(Field::payee)]);
+                       read.category = std::move(row.cells[static_cast<std::size_t>(Field::category)]);
+                       entries.push_back(std::move(read));
                      });
   facts = head.facts;
 
@@ -271,10 +313,14 @@ HeaderMapping plan_each(Db& db, std::int64_t account_id, std::string_view text, 
   while (!entries.empty()) {
     // Each row leaves the queue as it is decided, so the statement is never
     // held both as read and as planned.
-    PlanEntry entry = std::move(entries.front().entry);
-    Cells cells = std::move(entries.front().cells);
+    Read read = std::move(entries.front());
     entries.pop_front();
-    if (entry.status == PlanStatus::error) {
+    PlanEntry entry{.n = read.n, .date = std::move(read.date), .pence = read.pence};
+    entry.payee_name = read.payee && !read.payee->empty() ? std::string(_trim(*read.payee)) : read.memo;
+    entry.memo = std::move(read.memo);
+    if (read.error) {
+      entry.status = PlanStatus::error;
+      entry.error = std::move(read.error);
       sink(entry);
       continue;
     }
@@ -299,14 +345,13 @@ HeaderMapping plan_each(Db& db, std::int64_t account_id, std::string_view text, 
 
     std::optional<PayeeRef> payee;
     if (!entry.payee_name.empty()) {
-      const auto it = lookups.payee_by_name.find(_fold_case(entry.payee_name));
-      if (it != lookups.payee_by_name.end()) payee = it->second;
+      payee = lookups.payees->find(_fold_case(entry.payee_name));
     }
     if (payee) entry.payee_id = payee->id;
     ParsedRow row;  // what the category rules read
     row.cells[static_cast<std::size_t>(Field::memo)] = entry.memo;
-    row.cells[static_cast<std::size_t>(Field::payee)] = std::move(cells.payee);
-    row.cells[static_cast<std::size_t>(Field::category)] = std::move(cells.category);
+    row.cells[static_cast<std::size_t>(Field::payee)] = std::move(read.payee);
+    row.cells[static_cast<std::size_t>(Field::category)] = std::move(read.category);
     entry.category_id = _resolve_category(lookups, row, payee);
     if (entry.category_id) {
       const auto it = lookups.category_names.find(*entry.category_id);
@@ -318,6 +363,13 @@ HeaderMapping plan_each(Db& db, std::int64_t account_id, std::string_view text, 
 }
 
 }  // namespace
+
+PlanHead for_each_planned(Db& db, std::int64_t account_id, std::string_view text, const PlanOptions& options,
+                          const std::function<void(PlanEntry&)>& each) {
+  PlanHead head;
+  head.mapping = plan_each(db, account_id, text, options, true, head.facts, each);
+  return head;
+}
 
 Plan plan_rows(Db& db, std::int64_t account_id, std::string_view text, const PlanOptions& options) {
   Plan plan;
@@ -352,7 +404,9 @@ Preview preview_import(Db& db, std::int64_t account_id, std::string_view text,
             break;
           case PlanStatus::duplicate:
             ++preview.duplicate;
-            preview.duplicate_entries.push_back({take_preview_row(entry), std::move(*entry.fingerprint)});
+            if (preview.duplicate_entries.size() < options.duplicates) {
+              preview.duplicate_entries.push_back({take_preview_row(entry), std::move(*entry.fingerprint)});
+            }
             break;
           case PlanStatus::new_row:
             ++preview.inserted;
@@ -362,7 +416,9 @@ Preview preview_import(Db& db, std::int64_t account_id, std::string_view text,
         }
         entry = PlanEntry{};  // frees what did not move
       },
-      [&](std::size_t rows, const HeaderMapping&) { preview.duplicate_entries.reserve(rows); });
+      [&](std::size_t rows, const HeaderMapping&) {
+        preview.duplicate_entries.reserve(std::min(rows, options.duplicates));
+      });
   preview.duplicate_entries.shrink_to_fit();
   preview.note = read_note(preview.facts);
   return preview;
@@ -386,7 +442,7 @@ ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
   // non-blank name, no default category, no role). Asking it instead would
   // scan the whole payees table once per new name: a statement of ten
   // thousand distinct descriptions would take seconds.
-  std::unordered_map<std::string, std::int64_t> payees;
+  std::optional<PayeeNames> payees;
 
   const auto begin = [&](std::size_t rows, const HeaderMapping& mapping) {
     if (mapping.empty()) throw Error("no recognisable columns in the CSV header");
@@ -405,21 +461,18 @@ ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
     st.bind(4, account_id);
     st.exec();
     result.import_id = db.getLastInsertRowid();
-    SQLite::Statement all(db, "SELECT id, name FROM payees ORDER BY id");
-    while (all.executeStep()) {
-      payees.emplace(_fold_case(all.getColumn("name").getString()), all.getColumn("id").getInt64());
-    }
+    payees.emplace(db);
     insert_payee.emplace(db, "INSERT INTO payees (name) VALUES (?)");
   };
   auto payee_for = [&](const std::string& name) -> std::optional<std::int64_t> {
     if (name.empty()) return std::nullopt;  // the row is written without a payee
     std::string key = _fold_case(name);
-    if (const auto it = payees.find(key); it != payees.end()) return it->second;
+    if (const auto found = payees->find(key)) return found->id;
     insert_payee->reset();
     insert_payee->bind(1, name);
     insert_payee->exec();
     const std::int64_t id = db.getLastInsertRowid();
-    payees.emplace(std::move(key), id);
+    payees->add(std::move(key), {id, std::nullopt});
     return id;
   };
   const auto write = [&](PlanEntry& entry) {

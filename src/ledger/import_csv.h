@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -94,6 +96,8 @@ struct PreviewOptions {
   bool use_rules = true;
   std::size_t sample = 25;
   bool flip_signs = false;
+  // The first duplicates kept in duplicate_entries; the rest are counted only.
+  std::size_t duplicates = std::numeric_limits<std::size_t>::max();
 };
 
 enum class OnDuplicate { skip, error };
@@ -137,6 +141,18 @@ struct ImportRecord {
 // The text may be the file's raw bytes (see decode_statement).
 [[nodiscard]] Plan plan_rows(Db& db, std::int64_t account_id, std::string_view text,
                              const PlanOptions& options = {});
+
+// What a plan read from the statement before its rows.
+struct PlanHead {
+  HeaderMapping mapping = {};
+  ReadFacts facts = {};
+};
+
+// The plan one entry at a time, in file order, each handed to `each` and
+// then dropped: what plan_rows returns, without holding it. For a caller
+// that shows or writes every row of a statement of any size.
+PlanHead for_each_planned(Db& db, std::int64_t account_id, std::string_view text, const PlanOptions& options,
+                          const std::function<void(PlanEntry&)>& each);
 
 // Writes nothing. An empty mapping is returned, not refused: the caller says so.
 [[nodiscard]] Preview preview_import(Db& db, std::int64_t account_id, std::string_view text,

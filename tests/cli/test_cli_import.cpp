@@ -158,6 +158,28 @@ TEST(CliImport, PreviewImportDuplicatesAllowedAndRollback) {
             "no recognisable columns in the CSV header\n");
 }
 
+TEST(CliImport, PreviewListsTheFirst200DuplicatesAndTheJsonEveryOne) {
+  const Ledger l;
+  std::string text = "Date,Description,Amount\n";
+  for (int i = 0; i < 205; ++i) text += "01/03/2026,SHOP " + std::to_string(i) + ",-1.00\n";
+  const std::string csv = l.file("again.csv", text);
+  ASSERT_EQ(l.run({"import", "Current Account", csv}).code, 0);
+
+  const auto table = l.run({"preview", "Current Account", csv});
+  ASSERT_EQ(table.code, 0) << table.err;
+  EXPECT_NE(table.out.find("\"shop 199\"]"), std::string::npos);
+  EXPECT_EQ(table.out.find("\"shop 200\"]"), std::string::npos);
+  EXPECT_TRUE(table.out.ends_with("(first 200 of 205 duplicates; preview --json lists them all)\n"))
+      << table.out.substr(table.out.size() - 200);
+
+  const auto doc = l.json({"preview", "Current Account", csv});
+  EXPECT_EQ(doc["duplicate"].as_int(), 205);
+  ASSERT_EQ(doc["duplicate_entries"].size(), 205u);
+  EXPECT_EQ(doc["duplicate_entries"][204]["memo"].as_string(), "SHOP 204");
+  EXPECT_EQ(doc["entries"].size(), 205u);
+  EXPECT_EQ(doc["samples"].size(), 0u);
+}
+
 TEST(CliImport, RulesCategoriseImportsAndCanBeListedAndDeleted) {
   const Ledger l;
   const auto rule = l.json({"add-rule", "tesco", "--category", "Groceries", "--priority", "5"});

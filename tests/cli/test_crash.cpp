@@ -1,8 +1,8 @@
 // Crash tests: hearthbook-cli killed with SIGKILL in the middle of a statement
-// import, a run of due transfer schedules and a restore, at random moments and
-// at each named write step. After every kill the ledger must open, pass its
-// integrity check and hold all or none of the interrupted operation, and the
-// next run must clear what the killed one left.
+// import, a run of due transfer schedules, a merge of categories and a
+// restore, at random moments and at each named write step. After every kill
+// the ledger must open, pass its integrity check and hold all or none of the
+// interrupted operation, and the next run must clear what the killed one left.
 //
 // HB_CRASH_KILLS sets the number of random kills per operation (a few by
 // default; `make test-crash` runs hundreds).
@@ -161,6 +161,10 @@ void run_operation(const Operation& op, Tally& tally) {
   }
 }
 
+// The two categories of the merge (ids of their own, so a check can look for
+// the source after it is gone) and the transactions filed under the source.
+constexpr std::int64_t MERGE_SOURCE = 9001, MERGE_TARGET = 9002, MERGE_ROWS = 20'000;
+
 void make_ledger(const fs::path& ledger) {
   const auto made = hb::test::run_on(ledger.string(), {"accounts"});
   ASSERT_EQ(made.code, 0) << made.err;
@@ -168,7 +172,7 @@ void make_ledger(const fs::path& ledger) {
 
 }  // namespace
 
-TEST(Crash, KilledImportsSchedulesAndRestoresLoseNothingAndHalfApplyNothing) {
+TEST(Crash, KilledImportsSchedulesMergesAndRestoresLoseNothingAndHalfApplyNothing) {
   constexpr int ROWS = 10'000;
   constexpr int SCHEDULES = 300;
   const std::vector<Operation> operations = {
@@ -220,6 +224,94 @@ TEST(Crash, KilledImportsSchedulesAndRestoresLoseNothingAndHalfApplyNothing) {
              << where;
        },
        {"commit", "committed", "snapshot-named"}},
+      {"merge categories",
+       {"merge-categories", "Merge Source", "Merge Target"},
+       [](const fs::path& ledger, const fs::path&) {
+         make_ledger(ledger);
+         Db db(ledger, SQLite::OPEN_READWRITE);
+         db.exec("BEGIN");
+         db.exec("INSERT INTO categories (id, name, kind) VALUES (" + std::to_string(MERGE_SOURCE) +
+                 ", 'Merge Source', 'expense'), (" + std::to_string(MERGE_TARGET) +
+                 ", 'Merge Target', 'expense')");
+         const std::string account = "(SELECT id FROM accounts WHERE name = 'Current Account')";
+         for (const auto& [category, rows] :
+              {std::pair{MERGE_SOURCE, MERGE_ROWS}, {MERGE_TARGET, MERGE_ROWS / 4}}) {
+           const std::string id = std::to_string(category);
+           db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                   std::to_string(rows) +
+                   ") INSERT INTO transactions (account_id, date, amount_pence, category_id, memo) "
+                   "SELECT " +
+                   account + ", printf('2026-%02d-%02d', 1 + i % 12, 1 + i % 28), -(100 + i), " + id +
+                   ", 'merge ' || i FROM n");
+           // Splits on uncategorised rows, payee defaults, schedules and rules.
+           for (int i = 0; i < 40; ++i) {
+             const std::string k = id + "-" + std::to_string(i);
+             db.exec("INSERT INTO transactions (account_id, date, amount_pence, memo) VALUES (" + account +
+                     ", '2026-02-02', -1000, 'split " + k + "')");
+             db.exec(
+                 "INSERT INTO tx_splits (transaction_id, category_id, amount_pence) VALUES "
+                 "(last_insert_rowid(), " +
+                 id + ", -1000)");
+             db.exec("INSERT INTO payees (name, category_id) VALUES ('Payee " + k + "', " + id + ")");
+             db.exec(
+                 "INSERT INTO schedules (frequency, next_date, from_account_id, amount_pence, category_id) "
+                 "VALUES ('monthly', '2026-07-01', " +
+                 account + ", -500, " + id + ")");
+             db.exec(
+                 "INSERT INTO import_rules (match_field, match_text, category_id) VALUES ('memo', 'rule " +
+                 k + "', " + id + ")");
+           }
+         }
+         // Budgets: the source's for every month of two years, the target's for
+         // the first six months of 2026, which keep the target's limits.
+         for (int month = 0; month < 24; ++month) {
+           const std::string period = std::to_string(2025 + month / 12) + "-" + (month % 12 < 9 ? "0" : "") +
+                                      std::to_string(1 + month % 12);
+           db.exec("INSERT INTO budgets (category_id, period, limit_pence) VALUES (" +
+                   std::to_string(MERGE_SOURCE) + ", '" + period + "', 11100)");
+           if (month >= 12 && month < 18) {
+             db.exec("INSERT INTO budgets (category_id, period, limit_pence) VALUES (" +
+                     std::to_string(MERGE_TARGET) + ", '" + period + "', 22200)");
+           }
+         }
+         db.exec("COMMIT");
+       },
+       [](Db& db, const std::string& where) {
+         const auto on = [&](const char* table, std::int64_t category) {
+           return count(db, (std::string("SELECT COUNT(*) FROM ") + table +
+                             " WHERE category_id = " + std::to_string(category))
+                                .c_str());
+         };
+         const bool merged =
+             count(db,
+                   ("SELECT COUNT(*) FROM categories WHERE id = " + std::to_string(MERGE_SOURCE)).c_str()) ==
+             0;
+         // Source and target rows per table before the merge, and what the
+         // target holds after it (six source budgets give way to the target's).
+         const struct {
+           const char* table;
+           std::int64_t source, target, merged;
+         } expected[] = {
+             {"transactions", MERGE_ROWS, MERGE_ROWS / 4, MERGE_ROWS + MERGE_ROWS / 4},
+             {"tx_splits", 40, 40, 80},
+             {"payees", 40, 40, 80},
+             {"budgets", 24, 6, 24},
+             {"schedules", 40, 40, 80},
+             {"import_rules", 40, 40, 80},
+         };
+         for (const auto& e : expected) {
+           EXPECT_EQ(on(e.table, MERGE_SOURCE), merged ? 0 : e.source) << where << ": " << e.table;
+           EXPECT_EQ(on(e.table, MERGE_TARGET), merged ? e.merged : e.target) << where << ": " << e.table;
+         }
+         EXPECT_EQ(count(db, ("SELECT COUNT(*) FROM budgets WHERE limit_pence = 22200 AND category_id = " +
+                              std::to_string(MERGE_TARGET))
+                                 .c_str()),
+                   6)
+             << where;
+         EXPECT_EQ(count(db, "SELECT COUNT(*) FROM pragma_foreign_key_check"), 0) << where;
+       },
+       {"merge-step@1", "merge-step@2", "merge-step@3", "merge-step@4", "merge-step@5", "merge-step@6",
+        "merge-step@7", "merge-step@8", "commit", "committed", "snapshot-named"}},
       {"restore",
        {"restore", "{backups}/hearthbook-20260101-000000-manual.db"},
        [](const fs::path& ledger, const fs::path&) {
@@ -238,7 +330,9 @@ TEST(Crash, KilledImportsSchedulesAndRestoresLoseNothingAndHalfApplyNothing) {
          const bool old = count(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'filler'") == 1;
          const auto accounts = count(db, "SELECT COUNT(*) FROM accounts");
          EXPECT_EQ(accounts, old ? 8 : 7) << where;
-         if (old) EXPECT_EQ(count(db, "SELECT COUNT(*) FROM filler"), 400) << where;
+         if (old) {
+           EXPECT_EQ(count(db, "SELECT COUNT(*) FROM filler"), 400) << where;
+         }
        },
        {"snapshot-copy", "snapshot-named", "restore-checked", "restore-copied", "restore-side-files-removed",
         "restore-renamed"}},

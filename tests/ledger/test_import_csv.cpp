@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -142,6 +143,65 @@ TEST(ImportCsv, PlansDuplicatesWithinTheFileAndAgainstTheLedger) {
   EXPECT_EQ(rows[3], (Row{"2026-03-06", -700, "Milk", "Milk", "Groceries", "normal"}));
   EXPECT_EQ(rows[4], (Row{"2026-03-06", -700, "milk", "Milk", "", "normal"}));
   EXPECT_EQ(rows[5], (Row{"2026-03-06", -700, "MILK", "Milk", "", "normal"}));
+}
+
+TEST(ImportCsv, PreviewKeepsTheFirstDuplicatesAskedForAndStreamingPlansAsPlanRows) {
+  hb::test::FixtureLedger l;
+  (void)hb::ledger::add_rule(*l, "milk", l.groceries);
+  const std::string text =
+      "Date,Amount,Memo\n"
+      "06/03/2026,-7.00,Milk\n"
+      "06/03/2026,-7.00,milk\n"
+      "07/03/2026,-2.00,Bread\n"
+      "06/03/2026,-7.00,MILK\n"
+      "xx,1,bad\n"
+      "07/03/2026,-2.00,bread\n";
+  const auto preview = preview_import(*l, l.current, text, {.duplicates = 2});
+  EXPECT_EQ(preview.duplicate, 3);
+  ASSERT_EQ(preview.duplicate_entries.size(), 2u);
+  EXPECT_EQ(preview.duplicate_entries[0].row.memo, "milk");
+  EXPECT_EQ(preview.duplicate_entries[1].row.memo, "MILK");
+  EXPECT_EQ(preview_import(*l, l.current, text).duplicate_entries.size(), 3u);
+
+  const auto plan = hb::ledger::plan_rows(*l, l.current, text);
+  std::vector<hb::ledger::PlanEntry> streamed;
+  const auto head = hb::ledger::for_each_planned(*l, l.current, text, {},
+                                                 [&](hb::ledger::PlanEntry& e) { streamed.push_back(e); });
+  EXPECT_EQ(head.mapping, plan.mapping);
+  ASSERT_EQ(streamed.size(), plan.entries.size());
+  for (std::size_t i = 0; i < streamed.size(); ++i) {
+    EXPECT_EQ(streamed[i].status, plan.entries[i].status) << i;
+    EXPECT_EQ(streamed[i].fingerprint, plan.entries[i].fingerprint) << i;
+    EXPECT_EQ(streamed[i].category_name, plan.entries[i].category_name) << i;
+    EXPECT_EQ(streamed[i].error, plan.entries[i].error) << i;
+  }
+  EXPECT_EQ(streamed[0].category_name, "Groceries");
+}
+
+TEST(ImportCsv, MatchesLongPayeeNamesIgnoringCaseAsShortOnes) {
+  hb::test::FixtureLedger l;
+  // Names past the length held in memory are matched by hash and confirmed.
+  const std::string known = "CARD PAYMENT TO THE CORNER SHOP LIMITED ON HIGH STREET REF 0001 AT 12:00";
+  const std::string fresh = "DIRECT DEBIT TO A VERY LONG NAMED ENERGY SUPPLIER FOR ACCOUNT 99887766 MARCH";
+  const auto shop = hb::ledger::create_payee(*l, known, {.category_id = l.groceries});
+  const auto payees = [&] { return l->execAndGet("SELECT COUNT(*) FROM payees").getInt64(); };
+  const auto before = payees();
+  const auto lower = [](std::string name) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+  };
+  const std::string text = "Date,Amount,Memo\n01/03/2026,-4.50," + lower(known) + "\n02/03/2026,-9.00," +
+                           fresh + "\n03/03/2026,-9.00," + lower(fresh) + "\n";
+
+  const auto preview = preview_import(*l, l.current, text);
+  EXPECT_EQ(preview.categorised, 1);
+  EXPECT_EQ(preview.samples.at(0).category, "Groceries");
+  const auto result = import_csv(*l, l.current, text);
+  EXPECT_EQ(result.inserted, 3);
+  EXPECT_EQ(payees(), before + 1);  // the new name once, the known one reused
+  EXPECT_EQ(
+      l->execAndGet("SELECT COUNT(*) FROM transactions WHERE payee_id = " + std::to_string(shop)).getInt64(),
+      1);
 }
 
 TEST(ImportCsv, ResolvesCategoriesFromTheColumnThePayeeAndTheRules) {

@@ -1,0 +1,86 @@
+// merge-categories.
+#include "cli/app.h"
+#include "cli/json.h"
+#include "cli/table.h"
+#include "ledger/categories.h"
+#include "ledger/error.h"
+
+namespace hb::cli {
+
+namespace {
+
+// The category a name on the command line stands for; both arguments are required.
+ledger::Category named_category(ledger::Db& db, std::string_view name, std::string_view what) {
+  const auto id = category_id_for(db, name);
+  if (!id) throw UsageError(std::string(what) + " must name a category");
+  return ledger::_require_category(db, *id);
+}
+
+// What moved, as the Categories screen says it, with the schedules and import
+// rules that followed as well.
+std::string moved_text(const ledger::MergeCounts& counts) {
+  std::string text;
+  const auto add = [&text](std::int64_t n, const char* what) {
+    if (n == 0) return;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(n) + " " + what;
+  };
+  add(counts.transactions, "transaction(s)");
+  add(counts.splits, "split(s)");
+  add(counts.payees, "payee default(s)");
+  add(counts.budgets, "budget(s)");
+  add(counts.schedules, "schedule(s)");
+  add(counts.import_rules, "import rule(s)");
+  return text.empty() ? "nothing else" : text;
+}
+
+void write_category(json::Writer& w, const ledger::Category& c) {
+  w.begin_object().field("id", c.id).field("name", c.name).field("kind", c.kind).end_object();
+}
+
+int merge_categories_command(Context& ctx) {
+  auto& db = ctx.db();
+  const auto source = named_category(db, ctx.inv.positionals.at(0), "SOURCE");
+  const auto target = named_category(db, ctx.inv.positionals.at(1), "TARGET");
+  const ledger::MergeCounts moved = ledger::merge_categories(db, source.id, target.id);
+  if (ctx.json()) {
+    json::Writer w(ctx.out);
+    w.begin_object().key("source");
+    write_category(w, source);
+    w.key("target");
+    write_category(w, target);
+    w.key("moved")
+        .begin_object()
+        .field("transactions", moved.transactions)
+        .field("splits", moved.splits)
+        .field("payees", moved.payees)
+        .field("budgets", moved.budgets)
+        .field("schedules", moved.schedules)
+        .field("import_rules", moved.import_rules)
+        .end_object()
+        .end_object();
+    return 0;
+  }
+  ctx.out << terminal_text("Merged " + source.name + " into " + target.name + " — " + moved_text(moved) +
+                           " moved.")
+          << "\n";
+  return 0;
+}
+
+}  // namespace
+
+void add_category_commands(std::vector<Command>& commands) {
+  commands.push_back(
+      {{"merge-categories",
+        {"SOURCE", "TARGET"},
+        {},
+        "Merge one category into another of the same kind: its transactions, splits, payee\n"
+        "defaults, budgets, schedules and import rules move onto TARGET (a budget for a month\n"
+        "TARGET already has keeps TARGET's), then SOURCE is deleted. A category with\n"
+        "sub-categories is refused; merge those first."},
+       true,
+       true,
+       merge_categories_command});
+}
+
+}  // namespace hb::cli

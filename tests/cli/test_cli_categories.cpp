@@ -1,0 +1,110 @@
+// merge-categories end to end.
+#include <gtest/gtest.h>
+
+#include "cli/cli_run.h"
+#include "ledger/db.h"
+#include "support/temp_ledger.h"
+
+namespace {
+
+using Ledger = hb::test::CliLedger;
+
+// Eating out in every place a category is named, and a March budget that
+// Groceries has as well.
+void file_eating_out(const Ledger& l) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"add", "Current Account", "2026-03-02", "-12.50", "--category", "Eating out", "--payee", "Cafe"},
+           {"add", "Current Account", "2026-03-09", "-30", "--category", "Eating out"},
+           {"add", "Current Account", "2026-03-10", "-40", "--split", "Eating out=-15", "--split",
+            "Groceries=-25"},
+           {"budget", "Eating out", "2026-03", "100"},
+           {"budget", "Eating out", "2026-04", "120"},
+           {"budget", "Groceries", "2026-03", "300"},
+           {"add-schedule", "monthly", "Current Account", "-20", "--next", "2026-04-01", "--category",
+            "Eating out"},
+           {"add-rule", "PIZZA", "--category", "Eating out"},
+       }) {
+    const auto r = l.run(args);
+    ASSERT_EQ(r.code, 0) << args.front() << ": " << r.err;
+  }
+}
+
+std::int64_t count(const Ledger& l, const std::string& sql) {
+  hb::ledger::Db db(l.path, SQLite::OPEN_READONLY);
+  return db.execAndGet(sql).getInt64();
+}
+
+}  // namespace
+
+TEST(CliCategories, MergeMovesEverythingOntoTheTargetAndDeletesTheSource) {
+  const Ledger l;
+  file_eating_out(l);
+  const auto snapshots_before = l.json({"backups"}).size();
+
+  const auto merged = l.json({"merge-categories", "eating OUT", "Groceries"});
+  EXPECT_EQ(merged["source"]["name"].as_string(), "Eating out");
+  EXPECT_EQ(merged["target"]["name"].as_string(), "Groceries");
+  const auto& moved = merged["moved"];
+  EXPECT_EQ(moved["transactions"].as_int(), 2);
+  EXPECT_EQ(moved["splits"].as_int(), 1);
+  EXPECT_EQ(moved["payees"].as_int(), 0);
+  EXPECT_EQ(moved["budgets"].as_int(), 1);  // March kept Groceries' own limit
+  EXPECT_EQ(moved["schedules"].as_int(), 1);
+  EXPECT_EQ(moved["import_rules"].as_int(), 1);
+
+  EXPECT_EQ(count(l, "SELECT COUNT(*) FROM categories WHERE name = 'Eating out'"), 0);
+  EXPECT_EQ(count(l,
+                  "SELECT COUNT(*) FROM transactions t JOIN categories c ON c.id = t.category_id "
+                  "WHERE c.name = 'Groceries'"),
+            2);
+  EXPECT_EQ(count(l,
+                  "SELECT SUM(b.limit_pence) FROM budgets b JOIN categories c ON c.id = b.category_id "
+                  "WHERE c.name = 'Groceries'"),
+            30000 + 12000);
+  // A change like any other: the undo point was taken first.
+  EXPECT_EQ(l.json({"backups"}).size(), snapshots_before + 1);
+
+  // The text form says what moved, as the Categories screen does.
+  const auto text = l.run({"merge-categories", "Pets", "Household"});
+  ASSERT_EQ(text.code, 0) << text.err;
+  EXPECT_EQ(text.out, "Merged Pets into Household — nothing else moved.\n");
+}
+
+TEST(CliCategories, MergeRefusalsChangeNothing) {
+  const Ledger l;
+  file_eating_out(l);
+  {
+    hb::ledger::Db db(l.path, SQLite::OPEN_READWRITE);
+    db.exec(
+        "INSERT INTO categories (parent_id, name, kind) "
+        "SELECT id, 'Takeaway', 'expense' FROM categories WHERE name = 'Holidays'");
+  }
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string message;
+  } cases[] = {
+      {{"Eating out", "Nowhere"}, 1, "no category named"},
+      {{"Eating out", " eating out "}, 1, "cannot merge a category into itself"},
+      {{"Eating out", "Salary"}, 1, "cannot merge an income category into an expense one"},
+      {{"Holidays", "Eating out"}, 1, "has sub-categories and cannot be merged"},
+      {{"Eating out", ""}, 2, "TARGET must name a category"},
+      {{"Eating out"}, 2, "TARGET"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"merge-categories"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = l.run(args);
+    EXPECT_EQ(r.code, c.code) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+  }
+  EXPECT_EQ(count(l,
+                  "SELECT COUNT(*) FROM transactions t JOIN categories c ON c.id = t.category_id "
+                  "WHERE c.name = 'Eating out'"),
+            2);
+  EXPECT_EQ(count(l,
+                  "SELECT COUNT(*) FROM budgets b JOIN categories c ON c.id = b.category_id "
+                  "WHERE c.name = 'Eating out'"),
+            2);
+}
