@@ -11,10 +11,6 @@
 #include "ledger/report_table.h"
 #include "ledger/reports.h"
 #include "ledger/trim.h"
-#ifdef HB_CLI_PDF
-#include "export/report_pdf.h"
-#include "export/write_file.h"
-#endif
 
 namespace hb::cli {
 
@@ -98,22 +94,6 @@ void write_records(json::Writer& w, const reports::DrawPlan& plan) {
 
 bool is_money(const std::string& cell) { return cell.starts_with("£") || cell.starts_with("-£"); }
 
-// The Reports screen's PDF document, written whole to the file (replacing it).
-void write_pdf(const reports::DrawPlan& plan, std::string_view label, const std::string& path,
-               std::ostream& out) {
-#ifdef HB_CLI_PDF
-  const auto pdf = exports::report_export_pdf_headless(plan, label);
-  if (!pdf) throw ledger::Error("The PDF could not be produced, so nothing was saved.");
-  out << "Saved " << exports::write_replacing(path, *pdf) << " bytes to " << path << "\n";
-#else
-  (void)plan;
-  (void)label;
-  (void)path;
-  (void)out;
-  throw ledger::Error("this build of hearthbook-cli cannot write PDF files");
-#endif
-}
-
 int report_command(Context& ctx) {
   auto& db = ctx.db();
   const std::string_view label = report_label(ctx.inv.positionals.at(0));
@@ -145,9 +125,10 @@ int report_command(Context& ctx) {
     throw UsageError("--pdf writes a file; it takes neither --csv nor --json");
   if (pdf_path && pdf_path->empty()) throw UsageError("--pdf needs the path of the file to write");
 
-  const reports::DrawPlan plan = reports::report_draw_plan(db, label, period, filters);
+  const reports::DrawPlan plan = reports::report_figures(db, label, period, filters);
   if (pdf_path) {
-    write_pdf(plan, label, *pdf_path, ctx.out);
+    if (!ctx.pdf) throw ledger::Error("this build of hearthbook-cli cannot write PDF files");
+    ctx.pdf(plan, label, *pdf_path, ctx.out);
     return 0;
   }
   if (ctx.csv()) {

@@ -150,6 +150,11 @@ inline constexpr std::string_view ALL_CATEGORIES = "All categories";
 // year" (the current tax year otherwise); other reports ignore it.
 [[nodiscard]] DrawPlan report_draw_plan(Db& db, std::string_view label, std::string_view period = {},
                                         const ReportFilters& filters = {});
+// The same plan without the chart's display list (`shapes` left empty), for a
+// caller that prints the figures and draws no chart: at one point per
+// transaction date the chart is most of the work.
+[[nodiscard]] DrawPlan report_figures(Db& db, std::string_view label, std::string_view period = {},
+                                      const ReportFilters& filters = {});
 
 // The line under the chart, by report code.
 [[nodiscard]] std::string _chart_caption(std::string_view code, const DrawPlan& plan);

@@ -110,6 +110,13 @@ std::size_t row_count(const ReportRows& rows) {
 
 DrawPlan report_draw_plan(Db& db, std::string_view label, std::string_view period,
                           const ReportFilters& filters) {
+  DrawPlan plan = report_figures(db, label, period, filters);
+  plan.shapes = chart_shapes(plan);
+  return plan;
+}
+
+DrawPlan report_figures(Db& db, std::string_view label, std::string_view period,
+                        const ReportFilters& filters) {
   DrawPlan plan;
   const std::string_view code = report_code(label);
   if (code == "income") _plan_income(db, plan);
@@ -119,7 +126,6 @@ DrawPlan report_draw_plan(Db& db, std::string_view label, std::string_view perio
   if (code == "tax") _plan_tax_year(db, plan, period);
   if (code == "transactions") _plan_transactions(db, plan, filters);
   plan.caption = _chart_caption(code, plan);
-  plan.shapes = chart_shapes(plan);
   return plan;
 }
 

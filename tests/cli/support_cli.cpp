@@ -29,7 +29,11 @@ cli::json::Value CliResult::json() const {
 
 CliResult run_cli(const std::vector<std::string>& args,
                   const std::map<std::string, std::optional<std::string>>& env) {
-  const std::string exe = std::string(HB_BUILD_DIR) + "/hearthbook-cli";
+  return run_program(std::string(HB_BUILD_DIR) + "/hearthbook-cli", args, env);
+}
+
+CliResult run_program(const std::string& exe, const std::vector<std::string>& args,
+                      const std::map<std::string, std::optional<std::string>>& env) {
   std::vector<std::string> argv_text = {exe};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
