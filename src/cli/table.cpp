@@ -59,42 +59,51 @@ bool needs_escaping(std::string_view text) {
 // a table of many thousand rows is otherwise mostly time spent in the stream.
 constexpr std::size_t FLUSH_AT = 1 << 16;
 
+// Large enough that a block is filled many rows at a time.
+constexpr std::size_t BLOCK_SIZE = 1 << 20;
+
 }  // namespace
 
-void print_table(std::ostream& out, const std::vector<Column>& columns, const std::vector<TableRow>& rows) {
-  const std::size_t n = columns.size();
-  static const std::string blank;
-  // A cell as printed: most are printed as they are; one holding a control
-  // character is made single-line and terminal-safe on each use (rare).
-  const auto cell = [&](const TableRow& row, std::size_t c) -> const std::string& {
-    return c < row.size() ? row[c] : blank;
-  };
-  std::vector<std::size_t> widths(n, 0);
-  for (std::size_t c = 0; c < n; ++c) widths[c] = display_width(columns[c].heading);
-  for (const auto& row : rows) {
-    for (std::size_t c = 0; c < n && c < row.size(); ++c) {
-      const std::string& text = row[c];
-      const std::size_t w = needs_escaping(text) ? display_width(one_line(text)) : display_width(text);
-      widths[c] = std::max(widths[c], w);
-    }
-  }
+Table::Table(std::vector<Column> columns) : columns_(std::move(columns)), widths_(columns_.size(), 0) {
+  for (std::size_t c = 0; c < columns_.size(); ++c) widths_[c] = display_width(columns_[c].heading);
+}
 
+void Table::add_row(std::span<const std::string_view> cells) {
+  std::string escaped;
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    std::string_view text;
+    if (c < cells.size()) {
+      text = cells[c];
+      if (needs_escaping(text)) text = escaped = one_line(text);
+    }
+    if (blocks_.empty() || blocks_.back().size() + text.size() + 1 > blocks_.back().capacity()) {
+      blocks_.emplace_back().reserve(std::max(BLOCK_SIZE, text.size() + 1));
+    }
+    blocks_.back().append(text).push_back('\0');
+    widths_[c] = std::max(widths_[c], display_width(text));
+  }
+  ++rows_;
+}
+
+void Table::add_row(const TableRow& cells) {
+  std::vector<std::string_view> views(cells.begin(), cells.end());
+  add_row(std::span<const std::string_view>(views));
+}
+
+void Table::print(std::ostream& out) const {
+  const std::size_t n = columns_.size();
   std::string buffer;
   buffer.reserve(FLUSH_AT + 1024);
   const auto write_line = [&](const auto& text_of) {
     for (std::size_t c = 0; c < n; ++c) {
       if (c > 0) buffer.append(2, ' ');
-      const std::string& raw = text_of(c);
-      std::string escaped;
-      const bool escape = needs_escaping(raw);
-      if (escape) escaped = one_line(raw);
-      const std::string& text = escape ? escaped : raw;
-      const std::size_t gap = widths[c] - display_width(text);
-      if (columns[c].right) {
+      const std::string_view text = text_of(c);
+      const std::size_t gap = widths_[c] - display_width(text);
+      if (columns_[c].right) {
         buffer.append(gap, ' ');
-        buffer += text;
+        buffer.append(text);
       } else {
-        buffer += text;
+        buffer.append(text);
         if (c + 1 != n) buffer.append(gap, ' ');
       }
     }
@@ -105,12 +114,31 @@ void print_table(std::ostream& out, const std::vector<Column>& columns, const st
     }
   };
 
-  write_line([&](std::size_t c) -> const std::string& { return columns[c].heading; });
+  write_line([&](std::size_t c) { return std::string_view(columns_[c].heading); });
   std::vector<std::string> rule(n);
-  for (std::size_t c = 0; c < n; ++c) rule[c] = std::string(widths[c], '-');
-  write_line([&](std::size_t c) -> const std::string& { return rule[c]; });
-  for (const auto& row : rows) write_line([&](std::size_t c) -> const std::string& { return cell(row, c); });
+  for (std::size_t c = 0; c < n; ++c) rule[c] = std::string(widths_[c], '-');
+  write_line([&](std::size_t c) { return std::string_view(rule[c]); });
+  // The cells again, in the order they were added.
+  std::size_t block = 0;
+  std::size_t at = 0;
+  const auto next_cell = [&](std::size_t) {
+    if (at == blocks_[block].size()) {
+      ++block;
+      at = 0;
+    }
+    const std::string_view rest = std::string_view(blocks_[block]).substr(at);
+    const std::string_view text = rest.substr(0, rest.find('\0'));
+    at += text.size() + 1;
+    return text;
+  };
+  for (std::size_t r = 0; r < rows_; ++r) write_line(next_cell);
   out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+}
+
+void print_table(std::ostream& out, const std::vector<Column>& columns, const std::vector<TableRow>& rows) {
+  Table table(columns);
+  for (const auto& row : rows) table.add_row(row);
+  table.print(out);
 }
 
 }  // namespace hb::cli

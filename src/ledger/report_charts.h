@@ -158,6 +158,11 @@ inline constexpr std::string_view ALL_CATEGORIES = "All categories";
 
 // The line under the chart, by report code.
 [[nodiscard]] std::string _chart_caption(std::string_view code, const DrawPlan& plan);
+// The Transactions report's line, for that many rows.
+[[nodiscard]] std::string transactions_caption(std::size_t count);
+
+// The rows the Transactions report's filters choose, as its query takes them.
+[[nodiscard]] TransactionFilter transaction_filter(Db& db, const ReportFilters& filters);
 
 // The display list for a plan's chart; empty for chart "none".
 [[nodiscard]] std::vector<ChartShape> chart_shapes(const DrawPlan& plan);

@@ -69,6 +69,12 @@ void _plan_tax_year(Db& db, DrawPlan& plan, std::string_view period) {
 }
 
 void _plan_transactions(Db& db, DrawPlan& plan, const ReportFilters& filters) {
+  plan.rows = transactions(db, transaction_filter(db, filters));
+}
+
+}  // namespace
+
+TransactionFilter transaction_filter(Db& db, const ReportFilters& filters) {
   TransactionFilter filter;
   // An empty From or To is no bound, not a bound that no date can meet.
   filter.start = _bound(filters.start);
@@ -80,10 +86,8 @@ void _plan_transactions(Db& db, DrawPlan& plan, const ReportFilters& filters) {
     filter.category_id = get_category_id_by_name(db, filters.category_name);
   }
   filter.include_void = filters.audit;
-  plan.rows = transactions(db, filter);
+  return filter;
 }
-
-}  // namespace
 
 std::string_view report_code(std::string_view label) {
   for (const auto& choice : REPORT_CHOICES) {
@@ -140,8 +144,10 @@ std::string _chart_caption(std::string_view code, const DrawPlan& plan) {
     return "Net worth after each transaction date \u2014 " + std::to_string(plan.points.size()) + " point(s)";
   }
   if (code == "budget") return "Budget limit vs actual spend";
-  if (code == "transactions") return "Transactions \u2014 " + std::to_string(row_count(plan.rows));
+  if (code == "transactions") return transactions_caption(row_count(plan.rows));
   return "Tax year totals";
 }
+
+std::string transactions_caption(std::size_t count) { return "Transactions \u2014 " + std::to_string(count); }
 
 }  // namespace hb::ledger::reports
