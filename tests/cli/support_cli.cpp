@@ -1,5 +1,4 @@
-// The CLI tests parse the tool's JSON with the tool's own reader; the reader
-// is compiled in here because the tests link the ledger core only.
+// Running the built tool from the tests; its JSON is parsed with the tool's own reader.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -11,7 +10,6 @@
 #include <stdexcept>
 
 #include "cli/cli_run.h"
-#include "cli/json.cpp"  // NOLINT(bugprone-suspicious-include)
 #include "support/temp_ledger.h"
 
 extern char** environ;
