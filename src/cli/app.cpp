@@ -3,6 +3,7 @@
 #include <charconv>
 #include <exception>
 
+#include "cli/pdf_helper.h"
 #include "cli/table.h"
 #include "ledger/accounts.h"
 #include "ledger/backup.h"
@@ -90,7 +91,7 @@ void pre_action(Context& ctx) {
 
 }  // namespace
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const PdfWriter& pdf) {
   const auto command_specs = specs();
   Invocation inv;
   try {
@@ -118,7 +119,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return 0;
   }
 
+  if (!pdf && inv.command == "report" && inv.value("pdf")) return run_pdf_helper(args, out, err);
+
   Context ctx(inv, out, err);
+  ctx.pdf = pdf;
   try {
     if (inv.csv && inv.command != "report") throw UsageError("--csv is for the report command only");
     if (command->opens_ledger) {

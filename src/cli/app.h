@@ -18,8 +18,15 @@
 #include "ledger/db.h"
 #include "ledger/money.h"
 #include "ledger/open_ledger.h"
+#include "ledger/report_charts.h"
 
 namespace hb::cli {
+
+// Writes a report's PDF document to `path` and says so on `out`. Only the
+// helper program that carries the GUI toolkit has one; the tool hands a
+// command line asking for a PDF to that helper (see pdf_helper.h).
+using PdfWriter = std::function<void(const ledger::reports::DrawPlan& plan, std::string_view label,
+                                     const std::string& path, std::ostream& out)>;
 
 class Context {
  public:
@@ -33,6 +40,9 @@ class Context {
   std::ostream& err;
   // A sound file verified before, and unchanged since, is not read in full again.
   ledger::OpenCheck open_check = ledger::OpenCheck::unless_verified;
+
+  // The PDF writer, when this program has one.
+  PdfWriter pdf;
 
   [[nodiscard]] bool json() const { return inv.json; }
   [[nodiscard]] bool csv() const { return inv.csv; }
@@ -77,7 +87,9 @@ void add_category_commands(std::vector<Command>& commands);
 
 // Runs one command line (without the program name). Exit codes: 0 done,
 // 1 refused or failed (the message on `err`), 2 usage error (the usage on `err`).
-[[nodiscard]] int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// Without a PDF writer, a report asked for as a PDF is handed to the helper.
+[[nodiscard]] int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                      const PdfWriter& pdf = {});
 
 // ---- shared helpers -----------------------------------------------------------
 

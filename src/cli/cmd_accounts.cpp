@@ -1,4 +1,7 @@
 // accounts, add-account.
+#include <algorithm>
+#include <iterator>
+
 #include "cli/app.h"
 #include "cli/records.h"
 #include "cli/table.h"
@@ -13,7 +16,13 @@ namespace {
 int accounts_command(Context& ctx) {
   const bool all = ctx.inv.flag("all");
   const auto rows = ledger::home_rows(ctx.db(), {.include_archived = all});
-  const auto totals = ledger::totals(ctx.db());
+  // Totals cover the accounts in use, archived ones left out, as on the home
+  // screen: taken from the rows already read rather than a second pass.
+  std::vector<ledger::HomeRow> in_use;
+  if (all)
+    std::copy_if(rows.begin(), rows.end(), std::back_inserter(in_use),
+                 [](const auto& r) { return !r.archived; });
+  const auto totals = ledger::totals_of(all ? in_use : rows);
   if (ctx.json()) {
     json::Writer w(ctx.out);
     w.begin_object().key("accounts").begin_array();
@@ -38,7 +47,6 @@ int accounts_command(Context& ctx) {
     table.push_back(std::move(line));
   }
   print_table(ctx.out, columns, table);
-  // Totals cover the accounts in use, archived ones left out, as on the home screen.
   ctx.out << "\nAssets " << money(totals.assets) << "   Money owed " << money(totals.owed) << "   Net worth "
           << money(totals.net) << "\n";
   return 0;

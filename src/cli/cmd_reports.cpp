@@ -11,10 +11,6 @@
 #include "ledger/report_table.h"
 #include "ledger/reports.h"
 #include "ledger/trim.h"
-#ifdef HB_CLI_PDF
-#include "export/report_pdf.h"
-#include "export/write_file.h"
-#endif
 
 namespace hb::cli {
 
@@ -98,20 +94,48 @@ void write_records(json::Writer& w, const reports::DrawPlan& plan) {
 
 bool is_money(const std::string& cell) { return cell.starts_with("£") || cell.starts_with("-£"); }
 
-// The Reports screen's PDF document, written whole to the file (replacing it).
-void write_pdf(const reports::DrawPlan& plan, std::string_view label, const std::string& path,
-               std::ostream& out) {
-#ifdef HB_CLI_PDF
-  const auto pdf = exports::report_export_pdf_headless(plan, label);
-  if (!pdf) throw ledger::Error("The PDF could not be produced, so nothing was saved.");
-  out << "Saved " << exports::write_replacing(path, *pdf) << " bytes to " << path << "\n";
-#else
-  (void)plan;
-  (void)label;
-  (void)path;
-  (void)out;
-  throw ledger::Error("this build of hearthbook-cli cannot write PDF files");
-#endif
+// A report's table for the terminal: a column is right-aligned when it holds
+// rows and every filled cell in it is an amount.
+class ReportTable {
+ public:
+  explicit ReportTable(const std::vector<std::string>& headings)
+      : table_(columns(headings)), money_(headings.size(), true) {}
+
+  void add_row(const std::vector<std::string>& cells) {
+    for (std::size_t c = 0; c < cells.size() && c < money_.size(); ++c) {
+      if (!cells[c].empty() && !is_money(cells[c])) money_[c] = false;
+    }
+    table_.add_row(cells);
+  }
+
+  [[nodiscard]] std::size_t row_count() const { return table_.row_count(); }
+
+  void print(std::ostream& out) {
+    for (std::size_t c = 0; c < money_.size(); ++c) table_.columns()[c].right = row_count() > 0 && money_[c];
+    table_.print(out);
+  }
+
+ private:
+  static std::vector<Column> columns(const std::vector<std::string>& headings) {
+    std::vector<Column> list;
+    for (const auto& heading : headings) list.push_back({heading, false});
+    return list;
+  }
+
+  Table table_;
+  std::vector<bool> money_;
+};
+
+// The Transactions report, the one with a row per transaction, written from
+// the rows as the query hands them over rather than from a plan holding them all.
+void print_transactions(Context& ctx, const reports::ReportFilters& filters) {
+  auto& db = ctx.db();
+  ReportTable table(reports::_plan_table(reports::DrawPlan{}, "Transactions").headings);
+  reports::for_each_transaction(
+      db, reports::transaction_filter(db, filters),
+      [&](reports::ReportTransaction&& r) { table.add_row(reports::transaction_cells(r)); });
+  ctx.out << "Transactions — " << reports::transactions_caption(table.row_count()) << "\n\n";
+  table.print(ctx.out);
 }
 
 int report_command(Context& ctx) {
@@ -145,9 +169,14 @@ int report_command(Context& ctx) {
     throw UsageError("--pdf writes a file; it takes neither --csv nor --json");
   if (pdf_path && pdf_path->empty()) throw UsageError("--pdf needs the path of the file to write");
 
-  const reports::DrawPlan plan = reports::report_draw_plan(db, label, period, filters);
+  if (transactions && !pdf_path && !ctx.csv() && !ctx.json()) {
+    print_transactions(ctx, filters);
+    return 0;
+  }
+  const reports::DrawPlan plan = reports::report_figures(db, label, period, filters);
   if (pdf_path) {
-    write_pdf(plan, label, *pdf_path, ctx.out);
+    if (!ctx.pdf) throw ledger::Error("this build of hearthbook-cli cannot write PDF files");
+    ctx.pdf(plan, label, *pdf_path, ctx.out);
     return 0;
   }
   if (ctx.csv()) {
@@ -159,17 +188,11 @@ int report_command(Context& ctx) {
     write_records(w, plan);
     return 0;
   }
-  const reports::PlanTable table = reports::_plan_table(plan, label);
-  std::vector<Column> columns;
-  for (std::size_t c = 0; c < table.headings.size(); ++c) {
-    bool money_column = !table.rows.empty();
-    for (const auto& row : table.rows) {
-      if (c < row.size() && !row[c].empty() && !is_money(row[c])) money_column = false;
-    }
-    columns.push_back({table.headings[c], money_column});
-  }
+  const reports::PlanTable plan_table = reports::_plan_table(plan, label);
+  ReportTable table(plan_table.headings);
+  for (const auto& row : plan_table.rows) table.add_row(row);
   ctx.out << label << (plan.period ? " " + *plan.period : std::string()) << " — " << plan.caption << "\n\n";
-  print_table(ctx.out, columns, table.rows);
+  table.print(ctx.out);
   return 0;
 }
 

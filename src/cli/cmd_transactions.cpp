@@ -140,20 +140,20 @@ int void_command(Context& ctx) {
   return 0;
 }
 
-std::string register_type(const ledger::RegisterRow& r) {
+std::string_view register_type(const ledger::RegisterRow& r) {
   if (r.is_void()) return "void";
   return r.transfer_id ? "⇄" : "";
 }
 
-std::string register_clr(const ledger::RegisterRow& r) {
+std::string_view register_clr(const ledger::RegisterRow& r) {
   if (r.is_void()) return "—";
   return r.cleared ? "✓" : "";
 }
 
-std::string register_label(const ledger::RegisterRow& r) {
+std::string_view register_label(const ledger::RegisterRow& r) {
   if (r.payee_name) return *r.payee_name;
   if (r.category_name) return *r.category_name;
-  return r.memo.value_or("");
+  return r.memo ? std::string_view(*r.memo) : std::string_view();
 }
 
 int register_command(Context& ctx) {
@@ -181,21 +181,18 @@ int register_command(Context& ctx) {
     w.end_array().end_object();
     return 0;
   }
-  std::vector<TableRow> table;
-  table.reserve(rows.size());
-  for (const auto& r : rows) {
-    table.push_back({std::to_string(r.id), r.date, register_label(r), register_type(r), money(r.amount_pence),
-                     money(r.running_balance_pence), register_clr(r)});
-  }
-  print_table(ctx.out,
-              {{"ID", true},
+  Table table({{"ID", true},
                {"Date"},
                {"Payee / category • memo"},
                {"Type"},
                {"Amount", true},
                {"Balance", true},
-               {"Clr"}},
-              table);
+               {"Clr"}});
+  for (const auto& r : rows) {
+    table.add_row({std::to_string(r.id), r.date, register_label(r), register_type(r), money(r.amount_pence),
+                   money(r.running_balance_pence), register_clr(r)});
+  }
+  table.print(ctx.out);
   ctx.out << rows.size()
           << " row(s) — Clr: ✓ reconciled, blank = not yet reconciled, — void and never reconcilable.\n";
   return 0;
@@ -226,14 +223,12 @@ int search_command(Context& ctx) {
     w.end_array();
     return 0;
   }
-  std::vector<TableRow> table;
+  Table table({{"ID", true}, {"Date"}, {"Amount", true}, {"Memo"}, {"Payee"}, {"Category"}, {"Account"}});
   for (const auto& r : results) {
-    table.push_back(
+    table.add_row(
         {std::to_string(r.id), r.date, money(r.amount_pence), r.memo, r.payee, r.category, r.account});
   }
-  print_table(ctx.out,
-              {{"ID", true}, {"Date"}, {"Amount", true}, {"Memo"}, {"Payee"}, {"Category"}, {"Account"}},
-              table);
+  table.print(ctx.out);
   ctx.out << results.size() << " match(es)\n";
   return 0;
 }

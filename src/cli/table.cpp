@@ -44,51 +44,101 @@ std::string one_line(std::string_view text) {
   return terminal_text(out);
 }
 
-void pad(std::ostream& out, std::size_t n) {
-  for (std::size_t k = 0; k < n; ++k) out.put(' ');
+// True when one_line would change the text: it holds a control character.
+bool needs_escaping(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto ch = static_cast<unsigned char>(text[i]);
+    if (ch < 0x20 || ch == 0x7F) return true;
+    if (ch == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80)
+      return true;
+  }
+  return false;
 }
+
+// Output is gathered in one buffer and handed to the stream in large pieces:
+// a table of many thousand rows is otherwise mostly time spent in the stream.
+constexpr std::size_t FLUSH_AT = 1 << 16;
+
+// Large enough that a block is filled many rows at a time.
+constexpr std::size_t BLOCK_SIZE = 1 << 20;
 
 }  // namespace
 
-void print_table(std::ostream& out, const std::vector<Column>& columns, const std::vector<TableRow>& rows) {
-  const std::size_t n = columns.size();
-  std::vector<std::size_t> widths(n, 0);
-  for (std::size_t c = 0; c < n; ++c) widths[c] = display_width(columns[c].heading);
-  std::vector<std::vector<std::string>> cells;
-  cells.reserve(rows.size());
-  for (const auto& row : rows) {
-    std::vector<std::string> line(n);
-    for (std::size_t c = 0; c < n && c < row.size(); ++c) {
-      line[c] = one_line(row[c]);
-      widths[c] = std::max(widths[c], display_width(line[c]));
-    }
-    cells.push_back(std::move(line));
-  }
+Table::Table(std::vector<Column> columns) : columns_(std::move(columns)), widths_(columns_.size(), 0) {
+  for (std::size_t c = 0; c < columns_.size(); ++c) widths_[c] = display_width(columns_[c].heading);
+}
 
-  const auto write_line = [&](const std::vector<std::string>& line) {
-    std::string text;
+void Table::add_row(std::span<const std::string_view> cells) {
+  std::string escaped;
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    std::string_view text;
+    if (c < cells.size()) {
+      text = cells[c];
+      if (needs_escaping(text)) text = escaped = one_line(text);
+    }
+    if (blocks_.empty() || blocks_.back().size() + text.size() + 1 > blocks_.back().capacity()) {
+      blocks_.emplace_back().reserve(std::max(BLOCK_SIZE, text.size() + 1));
+    }
+    blocks_.back().append(text).push_back('\0');
+    widths_[c] = std::max(widths_[c], display_width(text));
+  }
+  ++rows_;
+}
+
+void Table::add_row(const TableRow& cells) {
+  std::vector<std::string_view> views(cells.begin(), cells.end());
+  add_row(std::span<const std::string_view>(views));
+}
+
+void Table::print(std::ostream& out) const {
+  const std::size_t n = columns_.size();
+  std::string buffer;
+  buffer.reserve(FLUSH_AT + 1024);
+  const auto write_line = [&](const auto& text_of) {
     for (std::size_t c = 0; c < n; ++c) {
-      if (c > 0) out << "  ";
-      const std::size_t gap = widths[c] - display_width(line[c]);
-      const bool last = c + 1 == n;
-      if (columns[c].right) {
-        pad(out, gap);
-        out << line[c];
+      if (c > 0) buffer.append(2, ' ');
+      const std::string_view text = text_of(c);
+      const std::size_t gap = widths_[c] - display_width(text);
+      if (columns_[c].right) {
+        buffer.append(gap, ' ');
+        buffer.append(text);
       } else {
-        out << line[c];
-        if (!last) pad(out, gap);
+        buffer.append(text);
+        if (c + 1 != n) buffer.append(gap, ' ');
       }
     }
-    out << '\n';
+    buffer += '\n';
+    if (buffer.size() >= FLUSH_AT) {
+      out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+      buffer.clear();
+    }
   };
 
-  std::vector<std::string> headings(n);
-  for (std::size_t c = 0; c < n; ++c) headings[c] = columns[c].heading;
-  write_line(headings);
+  write_line([&](std::size_t c) { return std::string_view(columns_[c].heading); });
   std::vector<std::string> rule(n);
-  for (std::size_t c = 0; c < n; ++c) rule[c] = std::string(widths[c], '-');
-  write_line(rule);
-  for (const auto& line : cells) write_line(line);
+  for (std::size_t c = 0; c < n; ++c) rule[c] = std::string(widths_[c], '-');
+  write_line([&](std::size_t c) { return std::string_view(rule[c]); });
+  // The cells again, in the order they were added.
+  std::size_t block = 0;
+  std::size_t at = 0;
+  const auto next_cell = [&](std::size_t) {
+    if (at == blocks_[block].size()) {
+      ++block;
+      at = 0;
+    }
+    const std::string_view rest = std::string_view(blocks_[block]).substr(at);
+    const std::string_view text = rest.substr(0, rest.find('\0'));
+    at += text.size() + 1;
+    return text;
+  };
+  for (std::size_t r = 0; r < rows_; ++r) write_line(next_cell);
+  out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+}
+
+void print_table(std::ostream& out, const std::vector<Column>& columns, const std::vector<TableRow>& rows) {
+  Table table(columns);
+  for (const auto& row : rows) table.add_row(row);
+  table.print(out);
 }
 
 }  // namespace hb::cli

@@ -158,11 +158,19 @@ inline constexpr std::string_view ALL_CATEGORIES = "All categories";
 // pages' count) goes into rows_left_unread and the caption.
 [[nodiscard]] DrawPlan report_draw_plan_unread(Db& db, std::string_view label, std::string_view period,
                                                const ReportFilters& filters, std::int64_t row_count);
-// The rows the Transactions report shows for the screen's filters.
-[[nodiscard]] TransactionFilter transaction_filter(Db& db, const ReportFilters& filters);
+// The same plan without the chart's display list (`shapes` left empty), for a
+// caller that prints the figures and draws no chart: at one point per
+// transaction date the chart is most of the work.
+[[nodiscard]] DrawPlan report_figures(Db& db, std::string_view label, std::string_view period = {},
+                                      const ReportFilters& filters = {});
 
 // The line under the chart, by report code.
 [[nodiscard]] std::string _chart_caption(std::string_view code, const DrawPlan& plan);
+// The Transactions report's line, for that many rows.
+[[nodiscard]] std::string transactions_caption(std::size_t count);
+
+// The rows the Transactions report's filters choose, as its query takes them.
+[[nodiscard]] TransactionFilter transaction_filter(Db& db, const ReportFilters& filters);
 
 // The display list for a plan's chart; empty for chart "none".
 [[nodiscard]] std::vector<ChartShape> chart_shapes(const DrawPlan& plan);

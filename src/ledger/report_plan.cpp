@@ -78,8 +78,9 @@ void _plan_transactions(Db& db, DrawPlan& plan, const ReportFilters& filters,
   }
 }
 
+// The plan; without `shapes` the chart's display list is left empty.
 DrawPlan draw_plan(Db& db, std::string_view label, std::string_view period, const ReportFilters& filters,
-                   std::optional<std::int64_t> unread_count) {
+                   std::optional<std::int64_t> unread_count, bool shapes) {
   DrawPlan plan;
   const std::string_view code = report_code(label);
   if (code == "income") _plan_income(db, plan);
@@ -89,7 +90,7 @@ DrawPlan draw_plan(Db& db, std::string_view label, std::string_view period, cons
   if (code == "tax") _plan_tax_year(db, plan, period);
   if (code == "transactions") _plan_transactions(db, plan, filters, unread_count);
   plan.caption = _chart_caption(code, plan);
-  plan.shapes = chart_shapes(plan);
+  if (shapes) plan.shapes = chart_shapes(plan);
   return plan;
 }
 
@@ -135,12 +136,17 @@ std::size_t row_count(const ReportRows& rows) {
 
 DrawPlan report_draw_plan(Db& db, std::string_view label, std::string_view period,
                           const ReportFilters& filters) {
-  return draw_plan(db, label, period, filters, std::nullopt);
+  return draw_plan(db, label, period, filters, std::nullopt, true);
 }
 
 DrawPlan report_draw_plan_unread(Db& db, std::string_view label, std::string_view period,
                                  const ReportFilters& filters, std::int64_t row_count) {
-  return draw_plan(db, label, period, filters, row_count);
+  return draw_plan(db, label, period, filters, row_count, true);
+}
+
+DrawPlan report_figures(Db& db, std::string_view label, std::string_view period,
+                        const ReportFilters& filters) {
+  return draw_plan(db, label, period, filters, std::nullopt, false);
 }
 
 std::string _chart_caption(std::string_view code, const DrawPlan& plan) {
@@ -155,10 +161,12 @@ std::string _chart_caption(std::string_view code, const DrawPlan& plan) {
   }
   if (code == "budget") return "Budget limit vs actual spend";
   if (code == "transactions") {
-    return "Transactions \u2014 " +
-           std::to_string(plan.rows_left_unread.value_or(static_cast<std::int64_t>(row_count(plan.rows))));
+    return transactions_caption(static_cast<std::size_t>(
+        plan.rows_left_unread.value_or(static_cast<std::int64_t>(row_count(plan.rows)))));
   }
   return "Tax year totals";
 }
+
+std::string transactions_caption(std::size_t count) { return "Transactions \u2014 " + std::to_string(count); }
 
 }  // namespace hb::ledger::reports

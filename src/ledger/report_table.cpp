@@ -34,15 +34,6 @@ void _csv_record(std::string& out, const std::vector<std::string>& fields, const
 
 }  // namespace
 
-std::vector<std::string> _transaction_cells(const ReportTransaction& r) {
-  return {r.date,
-          r.account_name.value_or(""),
-          r.category_name.value_or(""),
-          r.payee_name.value_or(""),
-          _money(r.amount_pence),
-          r.memo.value_or("")};
-}
-
 PlanTable _plan_table(const DrawPlan& plan, std::string_view label) {
   PlanTable table;
   const std::string_view code = report_code(label);
@@ -86,9 +77,18 @@ PlanTable _plan_table(const DrawPlan& plan, std::string_view label) {
     table.headings = {"Date", "Account", "Category", "Payee", "Amount", "Memo"};
     table.widths = {11, 18, 16, 16, 13, 30};
     table.money = {false, false, false, false, true, false};
-    _fill<ReportTransaction>(table, plan, _transaction_cells);
+    _fill<ReportTransaction>(table, plan, transaction_cells);
   }
   return table;
+}
+
+std::vector<std::string> transaction_cells(const ReportTransaction& r) {
+  return {r.date,
+          r.account_name.value_or(""),
+          r.category_name.value_or(""),
+          r.payee_name.value_or(""),
+          _money(r.amount_pence),
+          r.memo.value_or("")};
 }
 
 std::string report_export_csv(Db& /*db*/, const DrawPlan& plan, std::string_view label) {

@@ -21,7 +21,7 @@ struct PlanTable {
 [[nodiscard]] PlanTable _plan_table(const DrawPlan& plan, std::string_view label);
 
 // One row of the Transactions report's table.
-[[nodiscard]] std::vector<std::string> _transaction_cells(const ReportTransaction& r);
+[[nodiscard]] std::vector<std::string> transaction_cells(const ReportTransaction& r);
 
 // The report's table as CSV: the headings, then one record per row; a field is
 // quoted only when it holds a comma, a double quote or a line break; records

@@ -249,6 +249,13 @@ std::vector<SearchResult> search(Db& db, std::string_view text, int limit) {
 }
 
 std::vector<ReportTransaction> transactions(Db& db, const TransactionFilter& filter) {
+  std::vector<ReportTransaction> result;
+  for_each_transaction(db, filter, [&](ReportTransaction&& row) { result.push_back(std::move(row)); });
+  return result;
+}
+
+void for_each_transaction(Db& db, const TransactionFilter& filter,
+                          const std::function<void(ReportTransaction&&)>& each) {
   SQLite::Statement st(db, R"sql(
     SELECT t.id AS id, t.date AS date, t.amount_pence AS amount_pence, t.memo AS memo,
            t.account_id AS account_id, t.payee_id AS payee_id, t.category_id AS category_id,
@@ -273,21 +280,26 @@ std::vector<ReportTransaction> transactions(Db& db, const TransactionFilter& fil
   NameCache accounts(st, "account_id", "account_name");
   NameCache payees(st, "payee_id", "payee_name");
   NameCache categories(st, "category_id", "category_name");
-  std::vector<ReportTransaction> result;
+  // Looked up once: by name on every row, the lookups are a good part of the time.
+  const int id = st.getColumnIndex("id");
+  const int date = st.getColumnIndex("date");
+  const int amount = st.getColumnIndex("amount_pence");
+  const int memo = st.getColumnIndex("memo");
+  const int payee_id = st.getColumnIndex("payee_id");
+  const int is_transfer = st.getColumnIndex("is_transfer");
   while (st.executeStep()) {
     ReportTransaction row;
-    row.id = st.getColumn("id").getInt64();
-    row.date = st.getColumn("date").getString();
-    row.amount_pence = st.getColumn("amount_pence").getInt64();
-    row.memo = opt_text(st.getColumn("memo"));
-    row.payee_id = opt_int(st.getColumn("payee_id"));
+    row.id = st.getColumn(id).getInt64();
+    row.date = st.getColumn(date).getString();
+    row.amount_pence = st.getColumn(amount).getInt64();
+    row.memo = opt_text(st.getColumn(memo));
+    row.payee_id = opt_int(st.getColumn(payee_id));
     row.account_name = accounts.name_of_row();
     row.payee_name = payees.name_of_row();
     row.category_name = categories.name_of_row();
-    row.is_transfer = st.getColumn("is_transfer").getInt() != 0;
-    result.push_back(std::move(row));
+    row.is_transfer = st.getColumn(is_transfer).getInt() != 0;
+    each(std::move(row));
   }
-  return result;
 }
 
 std::string tax_year_start(int year) {

@@ -8,6 +8,7 @@
 // leg never counts, and a split row counts through its parts, each under its
 // own category.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -159,6 +160,10 @@ inline constexpr int SEARCH_LIMIT = 200;
 
 // Every kind of row, newest first (then highest id).
 [[nodiscard]] std::vector<ReportTransaction> transactions(Db& db, const TransactionFilter& filter = {});
+// The same rows handed over to `each` one at a time, none kept: for a caller
+// that writes them out as they come.
+void for_each_transaction(Db& db, const TransactionFilter& filter,
+                          const std::function<void(ReportTransaction&&)>& each);
 
 // "YYYY-04-06" of the year, and "YYYY-04-05" of the year after.
 [[nodiscard]] std::string tax_year_start(int year);

@@ -1,12 +1,12 @@
 #pragma once
 // Runs the built hearthbook-cli as a separate process, the way a script
 // would, and hands back its exit code and both output streams.
+#include <gtest/gtest.h>
+
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "cli/json.h"
 #include "support/temp_ledger.h"
@@ -25,6 +25,10 @@ struct CliResult {
 // `env` entries are set (or, with nullopt, removed) for the child only.
 [[nodiscard]] CliResult run_cli(const std::vector<std::string>& args,
                                 const std::map<std::string, std::optional<std::string>>& env = {});
+
+// The same for another copy of the tool (or another program) at `exe`.
+[[nodiscard]] CliResult run_program(const std::string& exe, const std::vector<std::string>& args,
+                                    const std::map<std::string, std::optional<std::string>>& env = {});
 
 // Runs with "--ledger PATH" in front of the arguments.
 [[nodiscard]] CliResult run_on(const std::string& ledger, std::vector<std::string> args);

@@ -1,5 +1,4 @@
-// The CLI tests parse the tool's JSON with the tool's own reader; the reader
-// is compiled in here because the tests link the ledger core only.
+// Running the built tool from the tests; its JSON is parsed with the tool's own reader.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -11,7 +10,6 @@
 #include <stdexcept>
 
 #include "cli/cli_run.h"
-#include "cli/json.cpp"  // NOLINT(bugprone-suspicious-include)
 #include "support/temp_ledger.h"
 
 extern char** environ;
@@ -29,7 +27,11 @@ cli::json::Value CliResult::json() const {
 
 CliResult run_cli(const std::vector<std::string>& args,
                   const std::map<std::string, std::optional<std::string>>& env) {
-  const std::string exe = std::string(HB_BUILD_DIR) + "/hearthbook-cli";
+  return run_program(std::string(HB_BUILD_DIR) + "/hearthbook-cli", args, env);
+}
+
+CliResult run_program(const std::string& exe, const std::vector<std::string>& args,
+                      const std::map<std::string, std::optional<std::string>>& env) {
   std::vector<std::string> argv_text = {exe};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/cli_run.h"
+#include "ledger/accounts.h"
 #include "support/temp_ledger.h"
 
 using hb::test::run_cli;
@@ -65,6 +66,26 @@ TEST(CliAccounts, AddsAccountsAndListsBalancesInBothFrames) {
   EXPECT_NE(table.out.find("Credit card"), std::string::npos);
   EXPECT_NE(table.out.find("-£500.00"), std::string::npos);
   EXPECT_NE(table.out.find("Net worth -£512.50"), std::string::npos);
+}
+
+TEST(CliAccounts, TotalsLeaveArchivedAccountsOutWithOrWithoutAll) {
+  const hb::test::CliLedger l;
+  ASSERT_EQ(l.run({"--create", "add-account", "Old Savings", "--kind", "savings", "--opening", "500"}).code,
+            0);
+  ASSERT_EQ(l.run({"add-account", "Rainy Day", "--kind", "savings", "--opening", "40"}).code, 0);
+  ASSERT_EQ(l.run({"add-account", "Store Card", "--kind", "store", "--liability", "--opening", "15"}).code,
+            0);
+  {
+    auto db = hb::ledger::connect(l.path, false);
+    hb::ledger::archive_account(*db, hb::ledger::get_account_id_by_name(*db, "Old Savings"));
+  }
+  const std::string totals = "\nAssets £40.00   Money owed £15.00   Net worth £25.00\n";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"accounts"}, {"accounts", "--all"}}) {
+    const auto r = l.run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(r.out.ends_with(totals)) << r.out;
+    EXPECT_EQ(r.out.find("Old Savings") != std::string::npos, args.size() == 2) << r.out;
+  }
 }
 
 TEST(CliAccounts, RefusalsPrintTheLedgerMessageAndExitOne) {

@@ -8,6 +8,7 @@
 #include "support/temp_ledger.h"
 
 using hb::test::run_on;
+using hb::test::run_program;
 
 namespace {
 
@@ -130,4 +131,21 @@ TEST(CliReports, PdfWritesTheReportsScreensDocument) {
   const auto nowhere = l.run({"report", "income", "--pdf", (l.dir / "no folder" / "x.pdf").string()});
   EXPECT_EQ(nowhere.code, 1);
   EXPECT_TRUE(nowhere.err.starts_with("Could not save ")) << nowhere.err;
+}
+
+TEST(CliReports, PdfWithoutItsHelperIsRefusedPlainly) {
+  // A copy of the tool with no PDF helper beside it or under its prefix.
+  const Ledger l;
+  fill(l);
+  const auto alone = l.dir / "bin" / "hearthbook-cli";
+  std::filesystem::create_directories(alone.parent_path());
+  std::filesystem::copy_file(std::string(HB_BUILD_DIR) + "/hearthbook-cli", alone);
+  const std::string path = (l.dir / "report.pdf").string();
+  const auto r = run_program(alone.string(), {"--ledger", l.path, "report", "income", "--pdf", path});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err,
+            "this build of hearthbook-cli cannot write PDF files (hearthbook-cli-pdf is not installed)\n");
+  EXPECT_FALSE(std::filesystem::exists(path));
+  // Every other command is the tool's own.
+  EXPECT_EQ(run_program(alone.string(), {"--ledger", l.path, "report", "income"}).code, 0);
 }

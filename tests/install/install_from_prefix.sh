@@ -29,4 +29,7 @@ mkdir -p "$HOME"
 grep -q "self-test OK" "$work/selftest.log"
 "$work/prefix/bin/hearthbook-cli" accounts | tee "$work/cli.log"
 grep -q "Current Account" "$work/cli.log"
+# A PDF is written by the helper the CLI hands the command to, found under the prefix.
+"$work/prefix/bin/hearthbook-cli" report income --pdf "$work/report.pdf"
+head -c 5 "$work/report.pdf" | grep -q "%PDF-"
 echo "installed program and CLI ran from the prefix alone"

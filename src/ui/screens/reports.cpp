@@ -75,7 +75,7 @@ class TransactionsSource : public gui::TableSource {
   [[nodiscard]] std::vector<std::vector<std::string>> rows(std::size_t first, std::size_t count) override {
     std::vector<std::vector<std::string>> out;
     for (const auto& row : pages_.rows(static_cast<std::int64_t>(first), static_cast<std::int64_t>(count)))
-      out.push_back(reports::_transaction_cells(row));
+      out.push_back(reports::transaction_cells(row));
     return out;
   }
 
