@@ -144,6 +144,7 @@ TEST_F(ImportScreen, AResultShowsItsLineAndFirstSkippedRow) {
 TEST_F(ImportScreen, ManyDuplicatesScrollInABoxAndOnlyTheFirst200AreListed) {
   ledger::Preview preview;
   preview.duplicate_entries.resize(30);
+  preview.duplicate = 30;
   const auto boxed = [](const gui::Layout& pane) {
     for (const auto* e : gui::flatten(pane)) {
       if (e->kind == gui::Kind::Column && e->box.scroll_y) return true;
@@ -155,14 +156,25 @@ TEST_F(ImportScreen, ManyDuplicatesScrollInABoxAndOnlyTheFirst200AreListed) {
   EXPECT_TRUE(boxed(thirty));
   EXPECT_FALSE(has_text_starting(thirty, "The first"));
 
-  // A statement imported a second time: every row a duplicate.
-  preview.duplicate_entries.resize(10'000);
+  // A statement imported a second time: every row a duplicate, of which the
+  // preview keeps only the first 200.
+  std::string statement = "Date,Description,Amount\n";
+  for (int i = 0; i < 250; ++i) statement += "01/03/2026,SHOP " + std::to_string(i) + ",-1.00\n";
+  const std::string path = write_file("again.csv", statement);
+  ASSERT_EQ(submit_import_form(form("Current Account", path), *l, {.write = true}).kind(), "imported");
+  const auto again = submit_import_form(form("Current Account", path), *l);
+  const auto& kept = std::get<ledger::Preview>(again.payload);
+  EXPECT_EQ(kept.duplicate, 250);
+  EXPECT_EQ(kept.duplicate_entries.size(), 200u);
+  preview.duplicate_entries.resize(200);
+  preview.duplicate = 10'000;
   const gui::Layout all = import_pane(*l, {.preview = &preview});
   EXPECT_NE(gui::find(all, "-IMP-DUP-199-"), nullptr);
   EXPECT_EQ(gui::find(all, "-IMP-DUP-200-"), nullptr);
   EXPECT_NE(gui::find_text(all, "The first 200 of 10000 duplicates are listed; the others stay skipped."),
             nullptr);
   preview.duplicate_entries.resize(3);
+  preview.duplicate = 3;
   EXPECT_FALSE(boxed(import_pane(*l, {.preview = &preview})));
 }
 

@@ -50,7 +50,9 @@ gui::Element note_line(std::string text, gui::Font font, gui::Colour colour) {
 
 std::string count(std::int64_t n) { return std::to_string(n); }
 
-void add_duplicates(gui::Layout& layout, const std::vector<ledger::DuplicateEntry>& entries) {
+// The duplicates the preview kept (the first DUPLICATES_LISTED) of `total`.
+void add_duplicates(gui::Layout& layout, const std::vector<ledger::DuplicateEntry>& entries,
+                    std::int64_t total) {
   layout.push_back({gui::Text("Duplicates — tick to allow:",
                               {.font = gui::sans(10, gui::FontStyle::Bold), .colour = P.warning})});
   const std::size_t listed = std::min(entries.size(), DUPLICATES_LISTED);
@@ -77,11 +79,10 @@ void add_duplicates(gui::Layout& layout, const std::vector<ledger::DuplicateEntr
                      .pixel_height = static_cast<int>(DUPLICATES_BEFORE_SCROLL) * DUPLICATE_LINE_PIXELS},
                     {.expand_x = true})));
   }
-  if (listed < entries.size()) {
-    layout.push_back(
-        {gui::Text("The first " + std::to_string(listed) + " of " + std::to_string(entries.size()) +
-                       " duplicates are listed; the others stay skipped.",
-                   {.font = gui::sans(9), .colour = P.muted})});
+  if (static_cast<std::int64_t>(listed) < total) {
+    layout.push_back({gui::Text("The first " + std::to_string(listed) + " of " + std::to_string(total) +
+                                    " duplicates are listed; the others stay skipped.",
+                                {.font = gui::sans(9), .colour = P.muted})});
   }
 }
 
@@ -91,7 +92,8 @@ void add_preview(gui::Layout& layout, const ledger::Preview& preview) {
                               gui::sans(10), P.dark)});
   // What the reader did beyond the plain case: lines skipped, encoding, inferred columns, rows left out.
   if (!preview.note.empty()) {
-    layout.push_back({gui::Text(preview.note, {.key = IMP_READ_NOTE, .font = gui::sans(9), .colour = P.dark})});
+    layout.push_back(
+        {gui::Text(preview.note, {.key = IMP_READ_NOTE, .font = gui::sans(9), .colour = P.dark})});
   }
   layout.push_back({gui::Text(
       "Preview mode — nothing written yet. Tick the duplicates you want to keep, then press Import now.",
@@ -105,7 +107,8 @@ void add_preview(gui::Layout& layout, const ledger::Preview& preview) {
   for (const auto& s : preview.samples) rows.push_back({s.date, s.amount, s.payee, s.memo, s.category});
   layout.push_back(_table({"Date", "Amount", "Payee", "Memo", "Category"}, std::move(rows),
                           {11, 12, 22, 22, 14}, IMP_PREVIEW_TABLE, PREVIEW_ROWS_SHOWN));
-  if (!preview.duplicate_entries.empty()) add_duplicates(layout, preview.duplicate_entries);
+  if (!preview.duplicate_entries.empty())
+    add_duplicates(layout, preview.duplicate_entries, preview.duplicate);
 }
 
 void add_result(gui::Layout& layout, const ledger::ImportResult& result) {
@@ -245,7 +248,10 @@ ImportAnswer submit_import_form(const gui::Values& values, ledger::Db& db, const
                                   .allow_duplicates = options.allow_duplicates})};
     }
     ledger::Preview preview =
-        ledger::preview_import(db, account->id, text, {.flip_signs = options.flip_signs});
+        // Only the duplicates listed are kept: a statement of nothing but
+        // duplicates would otherwise hold every one of them.
+        ledger::preview_import(db, account->id, text,
+                               {.flip_signs = options.flip_signs, .duplicates = DUPLICATES_LISTED});
     if (preview.mapping.empty()) {
       return refuse("No recognisable columns in that file — it needs at least a date and an amount column.");
     }
