@@ -291,10 +291,16 @@ std::vector<Case> process_cases() {
     }
   }
   // Statement import: ours writes into a fresh copy of the ledger each time
-  // (the copy is not timed); theirs reads the same statement with its rules.
-  for (const std::string tool : {"hledger", "ledger"}) {
-    cases.push_back({.name = "cli vs " + tool + ": statement import",
-                     .target = "≤ 0.1× " + tool,
+  // (the copy is not timed); hledger reads the same statement with its rules.
+  // (ledger's convert cannot read a statement with separate paid-out and
+  // paid-in columns, so it has no case here.) Ours takes the snapshot before
+  // the change: a full copy when the ledger has none of its present state,
+  // none when its newest snapshot already is one (the desktop program keeps
+  // one ready after every change, and a manual snapshot is one too).
+  for (const bool undo_point_current : {false, true}) {
+    cases.push_back({.name = std::string("cli vs hledger: statement import") +
+                             (undo_point_current ? ", undo point current" : ""),
+                     .target = "≤ 0.1× hledger",
                      .max_ratio = 0.1,
                      .run =
                          [](Env& e) {
@@ -302,22 +308,19 @@ std::vector<Case> process_cases() {
                                       "import", "Current Account", e.data.statement.string()});
                          },
                      .floor =
-                         [tool](Env& e) {
-                           if (tool == "hledger") {
-                             run_quiet({"hledger", "-f", e.data.statement.string(), "--rules-file",
-                                        statement_rules(e).string(), "print"});
-                           } else {
-                             run_quiet({"ledger", "convert", e.data.statement.string(), "--input-date-format",
-                                        "%d/%m/%Y", "--account", "Assets:Current Account", "-f",
-                                        "/dev/null"});
-                           }
+                         [](Env& e) {
+                           run_quiet({"hledger", "-f", e.data.statement.string(), "--rules-file",
+                                      statement_rules(e).string(), "print"});
                          },
                      .before =
-                         [](Env& e) {
+                         [undo_point_current](Env& e) {
                            fs::remove_all(e.scratch / "backups");
                            fs::remove(e.scratch / "import.db");
                            fs::copy_file(e.data.ledger, e.scratch / "import.db");
-               run_quiet({cli_path().string(), "--ledger", (e.scratch / "import.db").string(), "check"});
+                           const std::string ledger = (e.scratch / "import.db").string();
+                           run_quiet({cli_path().string(), "--ledger", ledger, "check"});
+                           if (undo_point_current)
+                             run_quiet({cli_path().string(), "--ledger", ledger, "snapshot"});
                          },
                      .measure_memory = false});
   }
