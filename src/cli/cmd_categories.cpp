@@ -16,24 +16,6 @@ ledger::Category named_category(ledger::Db& db, std::string_view name, std::stri
   return ledger::_require_category(db, *id);
 }
 
-// What moved, as the Categories screen says it, with the schedules and import
-// rules that followed as well.
-std::string moved_text(const ledger::MergeCounts& counts) {
-  std::string text;
-  const auto add = [&text](std::int64_t n, const char* what) {
-    if (n == 0) return;
-    if (!text.empty()) text += ", ";
-    text += std::to_string(n) + " " + what;
-  };
-  add(counts.transactions, "transaction(s)");
-  add(counts.splits, "split(s)");
-  add(counts.payees, "payee default(s)");
-  add(counts.budgets, "budget(s)");
-  add(counts.schedules, "schedule(s)");
-  add(counts.import_rules, "import rule(s)");
-  return text.empty() ? "nothing else" : text;
-}
-
 void write_category(json::Writer& w, const ledger::Category& c) {
   w.begin_object().field("id", c.id).field("name", c.name).field("kind", c.kind).end_object();
 }
@@ -61,8 +43,8 @@ int merge_categories_command(Context& ctx) {
         .end_object();
     return 0;
   }
-  ctx.out << terminal_text("Merged " + source.name + " into " + target.name + " — " + moved_text(moved) +
-                           " moved.")
+  ctx.out << terminal_text("Merged " + source.name + " into " + target.name + " — " +
+                           ledger::merge_moved_text(moved, true) + " moved.")
           << "\n";
   return 0;
 }

@@ -199,4 +199,22 @@ std::int64_t delete_category(Db& db, std::int64_t category_id) {
   return category_id;
 }
 
+std::string merge_moved_text(const MergeCounts& counts, bool followers) {
+  std::string text;
+  const auto add = [&text](std::int64_t n, const char* what) {
+    if (n == 0) return;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(n) + " " + what;
+  };
+  add(counts.transactions, "transaction(s)");
+  add(counts.splits, "split(s)");
+  add(counts.payees, "payee default(s)");
+  add(counts.budgets, "budget(s)");
+  if (followers) {
+    add(counts.schedules, "schedule(s)");
+    add(counts.import_rules, "import rule(s)");
+  }
+  return text.empty() ? "nothing else" : text;
+}
+
 }  // namespace hb::ledger

@@ -58,6 +58,10 @@ struct MergeCounts {
   std::int64_t import_rules = 0;
 };
 
+// What a merge moved, for the user: "2 transaction(s), 1 split(s)", or
+// "nothing else". With `followers`, the schedules and import rules too.
+[[nodiscard]] std::string merge_moved_text(const MergeCounts& counts, bool followers);
+
 [[nodiscard]] std::optional<Category> get_category(Db& db, std::int64_t category_id);
 
 // A category whose name equals `name` ignoring case, in any scope; the lowest

@@ -7,6 +7,7 @@
 #include "ledger/backup.h"
 #include "ledger/clock.h"
 #include "ledger/error.h"
+#include "support/file_bytes.h"
 #include "support/temp_ledger.h"
 
 namespace fs = std::filesystem;
@@ -14,15 +15,8 @@ using namespace hb::ledger;
 
 namespace {
 
-std::string read_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_bytes(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using hb::test::read_bytes;
+using hb::test::write_bytes;
 
 std::vector<std::string> names(const std::vector<BackupEntry>& entries) {
   std::vector<std::string> result;

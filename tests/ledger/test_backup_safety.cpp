@@ -18,6 +18,7 @@
 #include "ledger/error.h"
 #include "ledger/open_ledger.h"
 #include "ledger/paths.h"
+#include "support/file_bytes.h"
 #include "support/temp_ledger.h"
 
 namespace fs = std::filesystem;
@@ -25,15 +26,8 @@ using namespace hb::ledger;
 
 namespace {
 
-std::string read_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_bytes(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using hb::test::read_bytes;
+using hb::test::write_bytes;
 
 std::int64_t count_accounts(const fs::path& db_path) {
   Db db(db_path, SQLite::OPEN_READONLY);

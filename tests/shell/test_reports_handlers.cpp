@@ -15,6 +15,7 @@
 #include "shell/handlers/reports.h"
 #include "shell/loop.h"
 #include "shell/window.h"
+#include "support/file_bytes.h"
 #include "support/fixture_ledger.h"
 #include "support/popup_recorder.h"
 #include "support/qt_app.h"
@@ -27,12 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace reports = ledger::reports;
 
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using test::read_bytes;
 
 struct ReportsHandlers : ::testing::Test {
   test::TempHome home;

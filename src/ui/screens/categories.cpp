@@ -25,20 +25,6 @@ std::vector<ledger::Category> listed(ledger::Db& db, const std::optional<std::st
   return ledger::list_categories(db, {.kind = kind});
 }
 
-std::string moved_text(const ledger::MergeCounts& counts) {
-  std::string text;
-  const auto add = [&text](std::int64_t n, const char* what) {
-    if (n == 0) return;
-    if (!text.empty()) text += ", ";
-    text += std::to_string(n) + " " + what;
-  };
-  add(counts.transactions, "transaction(s)");
-  add(counts.splits, "split(s)");
-  add(counts.payees, "payee default(s)");
-  add(counts.budgets, "budget(s)");
-  return text.empty() ? "nothing else" : text;
-}
-
 std::optional<std::string> kind_for_label(std::string_view label) {
   for (const auto& [shown, code] : CATEGORY_KINDS) {
     if (shown == label) return std::string(code);
@@ -167,8 +153,8 @@ SubmitResult submit_merge_categories(const gui::Values& values, ledger::Db& db, 
   } catch (const ledger::Error& refusal) {
     return SubmitResult::error(refusal.what());
   }
-  return SubmitResult::ok("Merged " + source->name + " into " + target->name + " — " + moved_text(counts) +
-                          " moved.");
+  return SubmitResult::ok("Merged " + source->name + " into " + target->name + " — " +
+                          ledger::merge_moved_text(counts, false) + " moved.");
 }
 
 }  // namespace hb::ui
