@@ -36,11 +36,7 @@ using hb::bench::seconds_per;
 
 constexpr const char* kAccount = "Current Account";
 
-// Answers every pop-up as if the user pressed OK.
-class Silent : public hb::gui::Responder {
- public:
-  hb::gui::Reply answer(const hb::gui::Popup&) override { return {hb::gui::Answer::Ok, {}}; }
-};
+using hb::bench::Silent;
 
 // A copy of the cached 100k ledger the benchmark may change, remade on demand,
 // and a data folder of its own so the pre-action snapshots land in scratch.

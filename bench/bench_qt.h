@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 
+#include "gui/popups.h"
 #include "ui/theme.h"
 
 namespace hb::bench {
@@ -22,6 +23,12 @@ inline QApplication& app() {
   }();
   return *instance;
 }
+
+// Answers every pop-up as if the user pressed OK.
+class Silent : public gui::Responder {
+ public:
+  gui::Reply answer(const gui::Popup&) override { return {gui::Answer::Ok, {}}; }
+};
 
 inline double seconds_per(const std::function<void()>& f, int n) {
   const auto start = std::chrono::steady_clock::now();

@@ -43,10 +43,7 @@ using hb::bench::app;
 
 constexpr const char* kAccount = "Current Account";
 
-class Silent : public hb::gui::Responder {
- public:
-  hb::gui::Reply answer(const hb::gui::Popup&) override { return {hb::gui::Answer::Ok, {}}; }
-};
+using hb::bench::Silent;
 
 // A copy of one cached ledger the benchmark changes, with a data folder of its
 // own so that the snapshots land in scratch.
