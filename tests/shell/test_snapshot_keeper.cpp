@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/script.h"
+#include "gui/window.h"
 #include "ledger/accounts.h"
 #include "ledger/backup.h"
 #include "ledger/open_ledger.h"
@@ -66,6 +67,27 @@ TEST(SnapshotKeeperInTheLoop, ChangesReuseTheStandbyAndExitNamesIt) {
   EXPECT_EQ(entries[0].label, "auto");
   EXPECT_EQ(accounts_in(entries[0].path), live);
   EXPECT_FALSE(keeper.standby_running() || keeper.standby_ready());
+}
+
+TEST(SnapshotKeeperInTheLoop, BackUpNowNamesTheStandbyInsteadOfCopying) {
+  test::TempHome home;
+  ledger::OpenLedger open = ledger::open_ledger(paths::ledger_path());
+  ledger::SnapshotKeeper keeper(paths::backups_dir());
+  const ScopedSnapshotKeeper installed(keeper);
+  keeper.prepare(*open.db);
+  keeper.wait();
+  ASSERT_TRUE(keeper.standby_ready());
+  int copies = 0;
+  ledger::detail::_set_stop_hook([&](std::string_view step) { copies += step == "snapshot-copy"; });
+  UiState state;
+  gui::Window window({{gui::Button("OK", "-OK-")}}, {.show = false});
+  EXPECT_EQ(handle_action("ACT:BACKUP_NOW", {}, *open.db, window, state), Outcome::nav("SETTINGS"));
+  ledger::detail::_set_stop_hook(nullptr);
+  EXPECT_EQ(copies, 0);
+  const auto entries = ledger::list_backups(paths::backups_dir());
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].label, "manual");
+  EXPECT_EQ(ledger::newest_snapshot(paths::backups_dir()), entries[0].path) << "and it is the undo point";
 }
 
 }  // namespace

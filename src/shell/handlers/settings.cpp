@@ -1,8 +1,5 @@
 #include "shell/handlers/settings.h"
 
-#include "ui/dialogs/records.h"
-#include "updater/config_store.h"
-
 #include <vector>
 
 #include "ledger/accounts.h"
@@ -12,10 +9,12 @@
 #include "ledger/paths.h"
 #include "ledger/quote.h"
 #include "ledger/trim.h"
+#include "shell/loop.h"
 #include "shell/popups.h"
 #include "shell/window.h"
 #include "ui/dialogs/records.h"
 #include "ui/screens/settings.h"
+#include "updater/config_store.h"
 
 namespace hb::shell {
 namespace {
@@ -42,7 +41,10 @@ std::optional<Outcome> back_up_now(UiState& state, ledger::Db& db) {
   std::filesystem::path folder;
   try {
     folder = paths::backups_dir();
-    const auto path = ledger::snapshot(db, folder, "manual");
+    // The keeper's standby, when it is of the ledger as it is, becomes the
+    // snapshot at once instead of a second copy.
+    auto* keeper = snapshot_keeper();
+    const auto path = keeper ? keeper->take(db, "manual") : ledger::snapshot(db, folder, "manual");
     state.set(KEY_BACKUP_NOTE, "Backed up as " + path.filename().string());
   } catch (const std::exception& e) {
     _alert(std::string("Backup failed: ") + e.what(), true);
