@@ -21,6 +21,7 @@
 #include "shell/handlers/schedules.h"
 #include "shell/loop.h"
 #include "support/fixture_ledger.h"
+#include "support/handler_fixture.h"
 #include "support/popup_recorder.h"
 #include "support/qt_app.h"
 #include "support/screenshot.h"
@@ -40,26 +41,13 @@ constexpr const char* STATEMENT =
     "02/03/2026,SALARY,2000\n"
     "03/03/2026,SHELL,-30\n";
 
-struct Handlers : ::testing::Test {
-  test::TempHome home;
-  test::FixtureLedger l;
-  test::PopupRecorder popups;
-  clock::Pinned day{"2026-03-31"};
-  UiState state;
-
+struct Handlers : test::HandlerFixture {
   Handlers() { state.set(KEY_SCREEN, "IMPORT"); }
 
   std::string write_file(const std::string& name, const std::string& bytes) {
     const auto path = home.dir() / name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path.string();
-  }
-  std::optional<Outcome> act_on(const std::string& event, const gui::Layout& pane,
-                                const gui::Values& changes = {}) {
-    gui::Window window(pane, {.show = false});
-    gui::Values values = window.values();
-    for (const auto& [key, value] : changes) values[key] = value;
-    return handle_action(event, values, *l, window, state);
   }
   std::optional<Outcome> on_import(const std::string& event, const gui::Values& changes = {}) {
     return act_on(event, import_screen_pane(*l, state), changes);

@@ -18,6 +18,7 @@
 #include "shell/handlers/records.h"
 #include "shell/loop.h"
 #include "support/fixture_ledger.h"
+#include "support/handler_fixture.h"
 #include "support/popup_recorder.h"
 #include "support/qt_app.h"
 #include "support/screenshot.h"
@@ -40,22 +41,7 @@ int row_of(const std::vector<Id>& ids, Id id) {
   return static_cast<int>(std::find(ids.begin(), ids.end(), id) - ids.begin());
 }
 
-struct RecordHandlerTest : ::testing::Test {
-  test::TempHome home;
-  test::FixtureLedger l;
-  test::PopupRecorder popups;
-  clock::Pinned day{"2026-03-31"};
-  UiState state;
-
-  // Answers one event as the loop would, on a window showing `pane`.
-  std::optional<Outcome> act_on(const std::string& event, const gui::Layout& pane,
-                                const gui::Values& changes = {}) {
-    gui::Window window(pane, {.show = false});
-    gui::Values values = window.values();
-    for (const auto& [key, value] : changes) values[key] = value;
-    return handle_action(event, values, *l, window, state);
-  }
-};
+struct RecordHandlerTest : test::HandlerFixture {};
 
 TEST_F(RecordHandlerTest, WithoutASelectionEachScreenAsksForOne) {
   const struct {

@@ -18,6 +18,7 @@
 #include "shell/handlers/register.h"
 #include "shell/loop.h"
 #include "support/fixture_ledger.h"
+#include "support/handler_fixture.h"
 #include "support/popup_recorder.h"
 #include "support/qt_app.h"
 #include "support/screenshot.h"
@@ -31,13 +32,7 @@ namespace {
 namespace act = gui::act;
 using Names = std::vector<std::string>;
 
-struct HandlerTest : ::testing::Test {
-  test::TempHome home;
-  test::FixtureLedger l;
-  test::PopupRecorder popups;
-  clock::Pinned day{"2026-03-31"};
-  UiState state;
-
+struct HandlerTest : test::HandlerFixture {
   std::int64_t count_normal() {
     return l->execAndGet("SELECT COUNT(*) FROM transactions WHERE status = 'normal'").getInt64();
   }
@@ -46,14 +41,6 @@ struct HandlerTest : ::testing::Test {
     int n = 0;
     for (const auto& entry : ledger::list_backups(paths::backups_dir())) n += entry.label == "pre-action";
     return n;
-  }
-  // Answers one event as the loop would, on a window showing `pane`.
-  std::optional<Outcome> act_on(const std::string& event, const gui::Layout& pane,
-                                const gui::Values& changes = {}) {
-    gui::Window window(pane, {.show = false});
-    gui::Values values = window.values();
-    for (const auto& [key, value] : changes) values[key] = value;
-    return handle_action(event, values, *l, window, state);
   }
 };
 
