@@ -24,25 +24,6 @@ std::string register_filter(const RegisterView& view) {
   return where;
 }
 
-// Only the terms a filter sets, so that the planner can pick an index for
-// them (a term left to a bound NULL makes it read every row).
-std::string report_filter(const reports::TransactionFilter& filter) {
-  std::string where = "1";
-  if (!filter.include_void) where += " AND status <> 'void'";
-  if (filter.start) where += " AND date >= :start";
-  if (filter.end) where += " AND date <= :end";
-  if (filter.account_id) where += " AND account_id = :account";
-  if (filter.category_id) where += " AND category_id = :category";
-  return where;
-}
-
-void bind_report_filter(SQLite::Statement& st, const reports::TransactionFilter& filter) {
-  if (filter.start) st.bind(":start", *filter.start);
-  if (filter.end) st.bind(":end", *filter.end);
-  if (filter.account_id) st.bind(":account", *filter.account_id);
-  if (filter.category_id) st.bind(":category", *filter.category_id);
-}
-
 // The ids of `n` shown rows from `skip` rows below `from` (inclusive), or
 // from the top when there is no such row, newest first. The id list is read
 // from the index alone before any row is fetched whole.
@@ -109,13 +90,10 @@ RegisterPages::RegisterPages(Db& db, RegisterView view) : db_(db), view_(view) {
   if (!opening.executeStep()) throw Error("no account with id " + std::to_string(view_.account_id));
   balance_ = opening.getColumn(0).getInt64();
   // The count and the balance in one pass over the account's index entries.
-  std::string shown = "1";
-  if (view_.hide_voided) shown += " AND status <> 'void'";
-  if (view_.unreconciled_only) shown += " AND cleared = 0";
   SQLite::Statement totals(
-      db_, "SELECT SUM(amount_pence) FILTER (WHERE status = 'normal'), COUNT(*) FILTER (WHERE " + shown +
-               ") FROM transactions WHERE account_id = ?");
-  totals.bind(1, view_.account_id);
+      db_, "SELECT SUM(amount_pence) FILTER (WHERE status = 'normal'), COUNT(*) FILTER (WHERE " +
+               register_filter(view_) + ") FROM transactions WHERE account_id = :account");
+  totals.bind(":account", view_.account_id);
   balance_ = add_pence(balance_, summed(totals));
   count_ = totals.getColumn(1).getInt64();
 }
@@ -222,7 +200,8 @@ std::vector<std::int64_t> RegisterPages::ids_at(const std::vector<int>& position
 
 TransactionPages::TransactionPages(Db& db, reports::TransactionFilter filter)
     : db_(db), filter_(std::move(filter)) {
-  const bool whole_ledger = !filter_.start && !filter_.end && !filter_.account_id && !filter_.category_id;
+  const bool whole_ledger = !reports::_bound(filter_.start) && !reports::_bound(filter_.end) &&
+                            !filter_.account_id && !filter_.category_id;
   // Over the whole ledger, SQLite counts a table by its pages without reading
   // each row, and the void rows are few and found through the index account
   // by account: together far quicker than testing every row.
@@ -232,8 +211,8 @@ TransactionPages::TransactionPages(Db& db, reports::TransactionFilter filter)
                      (filter_.include_void ? ""
                                            : " - (SELECT COUNT(*) FROM transactions WHERE account_id IN "
                                              "(SELECT id FROM accounts) AND status = 'void')")
-               : "SELECT COUNT(*) FROM transactions WHERE " + report_filter(filter_));
-  if (!whole_ledger) bind_report_filter(count, filter_);
+               : "SELECT COUNT(*) FROM transactions WHERE " + reports::_filter_terms(filter_));
+  if (!whole_ledger) reports::_bind_filter(count, filter_);
   count.executeStep();
   count_ = count.getColumn(0).getInt64();
 }
@@ -244,11 +223,12 @@ std::vector<reports::ReportTransaction> TransactionPages::rows(std::int64_t firs
   n = std::min(n, count_ - first);
   std::int64_t mark_position = 0;
   const RowKey* mark = nearest(marks_, first, mark_position);
-  SQLite::Statement st(
-      db_, page_sql("t.id, t.date, t.amount_pence, t.memo, t.payee_id, a.name, p.name, c.name, "
-                    "t.transfer_id IS NOT NULL",
-                    report_filter(filter_), mark != nullptr, "LEFT JOIN accounts a ON a.id = t.account_id "));
-  bind_report_filter(st, filter_);
+  SQLite::Statement st(db_,
+                       page_sql("t.id, t.date, t.amount_pence, t.memo, t.payee_id, a.name, p.name, c.name, "
+                                "t.transfer_id IS NOT NULL",
+                                reports::_filter_terms(filter_), mark != nullptr,
+                                "LEFT JOIN accounts a ON a.id = t.account_id "));
+  reports::_bind_filter(st, filter_);
   bind_page(st, mark, n, mark ? first - mark_position : first);
   auto name = [&st](int column) {
     const SQLite::Column c = st.getColumn(column);

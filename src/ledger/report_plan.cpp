@@ -22,11 +22,6 @@ bool _names_one(const std::string& name, std::string_view everything) {
   return !name.empty() && name != everything;
 }
 
-std::optional<std::string> _bound(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  return text;
-}
-
 void _plan_income(Db& db, DrawPlan& plan) {
   auto months = monthly_income_expense(db);
   for (const auto& month : months) {

@@ -47,11 +47,6 @@ WITH lines AS (
 )
 )sql";
 
-std::optional<std::string> _bound(const std::optional<std::string>& bound) {
-  if (!bound || bound->empty()) return std::nullopt;
-  return bound;
-}
-
 void _bind_window(SQLite::Statement& st, const DateWindow& window) {
   bind_opt(st, ":start", _bound(window.start));
   bind_opt(st, ":end", _bound(window.end));
@@ -95,6 +90,11 @@ class NameCache {
 };
 
 }  // namespace
+
+std::optional<std::string> _bound(const std::optional<std::string>& bound) {
+  if (!bound || bound->empty()) return std::nullopt;
+  return bound;
+}
 
 IncomeExpense income_vs_expense(Db& db, const DateWindow& window) {
   SQLite::Statement st(db, std::string(LINES_CTE) + R"sql(
@@ -254,9 +254,27 @@ std::vector<ReportTransaction> transactions(Db& db, const TransactionFilter& fil
   return result;
 }
 
+std::string _filter_terms(const TransactionFilter& filter, std::string_view prefix) {
+  const std::string p(prefix);
+  std::string where = "1";
+  if (!filter.include_void) where += " AND " + p + "status <> 'void'";
+  if (_bound(filter.start)) where += " AND " + p + "date >= :start";
+  if (_bound(filter.end)) where += " AND " + p + "date <= :end";
+  if (filter.account_id) where += " AND " + p + "account_id = :account";
+  if (filter.category_id) where += " AND " + p + "category_id = :category";
+  return where;
+}
+
+void _bind_filter(SQLite::Statement& st, const TransactionFilter& filter) {
+  if (_bound(filter.start)) st.bind(":start", *filter.start);
+  if (_bound(filter.end)) st.bind(":end", *filter.end);
+  if (filter.account_id) st.bind(":account", *filter.account_id);
+  if (filter.category_id) st.bind(":category", *filter.category_id);
+}
+
 void for_each_transaction(Db& db, const TransactionFilter& filter,
                           const std::function<void(ReportTransaction&&)>& each) {
-  SQLite::Statement st(db, R"sql(
+  SQLite::Statement st(db, std::string(R"sql(
     SELECT t.id AS id, t.date AS date, t.amount_pence AS amount_pence, t.memo AS memo,
            t.account_id AS account_id, t.payee_id AS payee_id, t.category_id AS category_id,
            a.name AS account_name, p.name AS payee_name, c.name AS category_name,
@@ -265,16 +283,9 @@ void for_each_transaction(Db& db, const TransactionFilter& filter,
     LEFT JOIN accounts a ON a.id = t.account_id
     LEFT JOIN payees p ON p.id = t.payee_id
     LEFT JOIN categories c ON c.id = t.category_id
-    WHERE (:include_void = 1 OR t.status <> 'void')
-      AND (:start IS NULL OR t.date >= :start)
-      AND (:end IS NULL OR t.date <= :end)
-      AND (:account IS NULL OR t.account_id = :account)
-      AND (:category IS NULL OR t.category_id = :category)
-    ORDER BY t.date DESC, t.id DESC)sql");
-  st.bind(":include_void", filter.include_void ? 1 : 0);
-  _bind_window(st, {filter.start, filter.end});
-  bind_opt(st, ":account", filter.account_id);
-  bind_opt(st, ":category", filter.category_id);
+    WHERE )sql") + _filter_terms(filter, "t.") +
+                               " ORDER BY t.date DESC, t.id DESC");
+  _bind_filter(st, filter);
   // One shared copy of each name, looked up by the row's id; a missing id or
   // a name that no longer resolves stays absent.
   NameCache accounts(st, "account_id", "account_name");

@@ -165,6 +165,17 @@ inline constexpr int SEARCH_LIMIT = 200;
 void for_each_transaction(Db& db, const TransactionFilter& filter,
                           const std::function<void(ReportTransaction&&)>& each);
 
+// A date bound as a filter takes it: an empty one is no bound, not one no
+// date can meet.
+[[nodiscard]] std::optional<std::string> _bound(const std::optional<std::string>& bound);
+
+// The WHERE terms over `transactions` (columns named with `prefix`, e.g.
+// "t.") that the filter sets, and only those: a term left to a bound NULL
+// keeps the planner from using an index for it. Its values are bound by
+// _bind_filter under the names it uses.
+[[nodiscard]] std::string _filter_terms(const TransactionFilter& filter, std::string_view prefix = "");
+void _bind_filter(SQLite::Statement& st, const TransactionFilter& filter);
+
 // "YYYY-04-06" of the year, and "YYYY-04-05" of the year after.
 [[nodiscard]] std::string tax_year_start(int year);
 [[nodiscard]] std::string tax_year_end(int year);

@@ -11,6 +11,7 @@
 #include "ledger/transactions.h"
 #include "ledger/transfers.h"
 #include "ui/blocks.h"
+#include "ui/dialogs/record_frame.h"
 #include "ui/dialogs/transaction_split.h"
 
 namespace hb::ui {
@@ -25,16 +26,8 @@ gui::Element label(const char* text, const char* key = "") {
   return gui::Text(text, {.key = key, .width = LABEL_WIDTH});
 }
 
-gui::WindowOptions dialog_options(const char* title) {
-  return {.title = title,
-          .modal = true,
-          .font = gui::sans(10),
-          .background = P.bg,
-          .resizable = false,
-          .close_box = false,
-          // Return in a one-line input saves; Escape (a modal window's close) cancels.
-          .return_key = k::SAVE};
-}
+// Return in a one-line input saves; Escape (a modal window's close) cancels.
+gui::WindowOptions dialog_options(const char* title) { return record_frame::options(title, k::SAVE); }
 
 bool contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
