@@ -52,7 +52,14 @@ void snapshot_and_prune(ledger::Db& db, bool force) {
   fs::path folder;
   try {
     folder = paths::backups_dir();
-    (void)ledger::auto_backup(db, folder, force);
+    // A forced snapshot with the keeper's standby of the ledger as it is names
+    // that standby instead of copying again.
+    auto* keeper = snapshot_keeper();
+    if (force && keeper) {
+      (void)keeper->take(db, "auto");
+    } else {
+      (void)ledger::auto_backup(db, folder, force);
+    }
   } catch (...) {
   }
   try {
@@ -134,21 +141,8 @@ int start(int argc, char** argv, const std::vector<std::string>& args) {
 }  // namespace
 
 void shut_down(ledger::OpenLedger& open) {
-  auto* keeper = snapshot_keeper();
-  if (open.db && keeper) {
-    // The standby of the last change, when it is of the ledger as it is, is the on-exit snapshot.
-    try {
-      (void)keeper->take(*open.db, "auto");
-    } catch (...) {
-    }
-    try {
-      (void)ledger::prune(paths::backups_dir(), ledger::BACKUP_KEEP);
-    } catch (...) {
-    }
-  } else if (open.db) {
-    snapshot_and_prune(*open.db, /*force=*/true);
-  }
-  if (keeper) keeper->cancel();
+  if (open.db) snapshot_and_prune(*open.db, /*force=*/true);
+  if (auto* keeper = snapshot_keeper()) keeper->cancel();
   open.db.reset();
 }
 
