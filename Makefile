@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-asan test-crash bench fuzz clean format
+.PHONY: all deps configure build run test test-asan test-crash test-multiprocess bench fuzz clean format
 
 all: build
 
@@ -30,12 +30,17 @@ test: build
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHB_BUILD_GUI=OFF -DHB_SANITIZE=ON > /dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target tests_ledger tests_cli hearthbook-cli
-	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -R '^(ledger|cli)_' -E '^cli_test_crash$$'
+	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -R '^(ledger|cli)_' -E '^cli_test_(crash|multiprocess)$$'
 
 # The long crash test: hundreds of kills per operation (the short one is in `make test`).
 CRASH_KILLS ?= 300
 test-crash: build
 	@HB_CRASH_KILLS=$(CRASH_KILLS) ./$(BUILD)/cli_test_crash
+
+# The long round of the two-programs-on-one-ledger races (the short one is in `make test`).
+MP_ROUNDS ?= 25
+test-multiprocess: build
+	@HB_MP_ROUNDS=$(MP_ROUNDS) ./$(BUILD)/cli_test_multiprocess
 
 # The benchmark suite: each case of the ledger core against its floor on
 # generated ledgers of 10k, 100k and 1M transactions (made once, cached in

@@ -10,6 +10,7 @@
 #include "ledger/categories.h"
 #include "ledger/error.h"
 #include "ledger/import_csv.h"
+#include "ledger/ledger_file.h"
 #include "ledger/open_ledger.h"
 #include "ledger/paths.h"
 #include "ledger/quote.h"
@@ -28,7 +29,7 @@ const fs::path& Context::ledger_path() {
   return *path_;
 }
 
-fs::path Context::backups_folder() { return ledger::backup_dir(ledger_path().parent_path()); }
+fs::path Context::backups_folder() { return ledger::backup_dir_for(ledger_path()); }
 
 ledger::Db& Context::db() {
   if (!db_) {
@@ -79,14 +80,24 @@ const Command* find(const std::string& name) {
 
 // The undo point the desktop program would have taken before this change.
 // Like there, a failure to take it does not stop the change, but it is said.
-void pre_action(Context& ctx) {
+// What the command was, for the note kept with its undo point.
+std::string command_words(const Invocation& inv) {
+  std::string words = "hearthbook-cli " + inv.command;
+  for (const auto& p : inv.positionals) words += " " + (p.find(' ') == std::string::npos ? p : hb::quoted(p));
+  return words;
+}
+
+bool pre_action(Context& ctx) {
   std::optional<std::string> failure;
   try {
     failure = ledger::try_pre_action_snapshot(ctx.db(), ctx.backups_folder());
+  } catch (const ledger::LedgerDamaged&) {
+    throw;  // no change goes ahead on a damaged ledger
   } catch (const std::exception& e) {
     failure = e.what();  // the backups folder itself could not be made
   }
   if (failure) ctx.err << "hearthbook-cli: warning: " << ledger::snapshot_failure_note(*failure) << "\n";
+  return !failure;
 }
 
 }  // namespace
@@ -125,14 +136,31 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   ctx.pdf = pdf;
   try {
     if (inv.csv && inv.command != "report") throw UsageError("--csv is for the report command only");
+    // A change holds the ledger's write lock from its undo point to its
+    // commit, so what decides the change (duplicates, free names) is read as
+    // written. The undo point is copied just before the lock is taken (a
+    // copy cannot be made under it); when another program changed the
+    // ledger in between, it is taken again, so no change falls between the
+    // two.
+    std::optional<ledger::CommandTransaction> change;
+    bool undo_point = false;
     if (command->opens_ledger) {
       (void)ctx.db();
-      if (command->mutating) pre_action(ctx);
+      for (int attempt = 0; command->mutating; ++attempt) {
+        undo_point = pre_action(ctx);
+        change.emplace(ctx.db());
+        if (!undo_point || attempt == 4 || !ledger::undo_point_behind(ctx.db(), ctx.backups_folder())) break;
+        change.reset();
+      }
     }
     const int code = command->run(ctx);
-    // The file as this command's own committed change left it is as sound as
-    // the file it started from.
-    if (code == 0 && command->mutating) ledger::mark_verified(ctx.ledger_path());
+    if (change) {
+      change->commit();
+      if (undo_point && code == 0) ledger::describe_undo_point(ctx.backups_folder(), command_words(inv));
+      // The file as this command's own committed change left it is as sound
+      // as the file it started from.
+      if (code == 0) ledger::mark_verified(ctx.db());
+    }
     out.flush();
     return code;
   } catch (const UsageError& e) {
@@ -149,6 +177,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     } catch (...) {
       // The message stands without the path.
     }
+    // A file SQLite found damaged is no longer one a check passed.
+    if (ledger::is_damage(e)) ledger::revoke_verified(file);
     err << terminal_text(ledger::user_message(e, file)) << "\n";
     return 1;
   }

@@ -25,8 +25,10 @@ namespace hb::cli {
 // Writes a report's PDF document to `path` and says so on `out`. Only the
 // helper program that carries the GUI toolkit has one; the tool hands a
 // command line asking for a PDF to that helper (see pdf_helper.h).
-using PdfWriter = std::function<void(const ledger::reports::DrawPlan& plan, std::string_view label,
-                                     const std::string& path, std::ostream& out)>;
+// It never writes over the ledger at `ledger`, its journal or its snapshots.
+using PdfWriter =
+    std::function<void(const ledger::reports::DrawPlan& plan, std::string_view label, const std::string& path,
+                       const std::filesystem::path& ledger, std::ostream& out)>;
 
 class Context {
  public:

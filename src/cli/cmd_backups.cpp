@@ -6,6 +6,7 @@
 #include "cli/table.h"
 #include "ledger/backup.h"
 #include "ledger/error.h"
+#include "ledger/ledger_file.h"
 #include "ledger/open_ledger.h"
 
 namespace hb::cli {
@@ -28,7 +29,9 @@ int snapshot_command(Context& ctx) {
 }
 
 int backups_command(Context& ctx) {
-  const auto entries = ledger::list_backups(ctx.backups_folder());
+  // Nothing is created for a listing, not even the folder.
+  const fs::path folder = ledger::backup_dir_for(ctx.ledger_path(), false);
+  const auto entries = ledger::list_backups(folder);
   if (ctx.json()) {
     json::Writer w(ctx.out);
     w.begin_array();
@@ -38,10 +41,10 @@ int backups_command(Context& ctx) {
   }
   std::vector<TableRow> rows;
   for (const auto& e : entries) {
-    rows.push_back({e.name, e.label, backup_when(e), std::to_string(e.size)});
+    rows.push_back({e.name, e.label, backup_when(e), std::to_string(e.size), terminal_text(e.description)});
   }
-  print_table(ctx.out, {{"Snapshot"}, {"Label"}, {"Taken"}, {"Bytes", true}}, rows);
-  ctx.out << entries.size() << " snapshot(s) in " << ctx.backups_folder().string() << "\n";
+  print_table(ctx.out, {{"Snapshot"}, {"Label"}, {"Taken"}, {"Bytes", true}, {"Taken before"}}, rows);
+  ctx.out << entries.size() << " snapshot(s) in " << folder.string() << "\n";
   return 0;
 }
 
@@ -58,6 +61,12 @@ fs::path snapshot_path(Context& ctx, const std::string& given) {
 }
 
 int restore_command(Context& ctx) {
+  // As for every command: a mistyped --ledger is not made into a new ledger.
+  std::error_code ec;
+  if (ctx.inv.ledger && !ctx.inv.flag("create") && !fs::exists(ctx.ledger_path(), ec)) {
+    throw ledger::Error("no ledger at " + ctx.ledger_path().string() +
+                        "; check the path, or add --create to make a new ledger there");
+  }
   const fs::path backup = snapshot_path(ctx, ctx.inv.positionals.at(0));
   // No connection may be open on the live file while its bytes are replaced.
   ctx.close();
@@ -79,6 +88,8 @@ int restore_command(Context& ctx) {
 int check_command(Context& ctx) {
   // Opening reads no more than it must; this is the full check of every page.
   const std::string result = ledger::integrity_check(ctx.db());
+  // A file that fails is no longer one a check passed: the next command checks it again.
+  if (result != "ok") ledger::revoke_verified(ctx.ledger_path());
   if (ctx.json()) {
     json::Writer w(ctx.out);
     w.begin_object().field("ledger", ctx.ledger_path().string()).field("integrity", result).end_object();
@@ -95,9 +106,10 @@ void add_backup_commands(std::vector<Command>& commands) {
                       false,
                       true,
                       snapshot_command});
+  // Listing needs no working ledger: it is how a damaged one is put right.
   commands.push_back({{"backups", {}, {}, "List the snapshots in the ledger's backups folder, newest first."},
                       false,
-                      true,
+                      false,
                       backups_command});
   commands.push_back(
       {{"restore",

@@ -176,7 +176,7 @@ int report_command(Context& ctx) {
   const reports::DrawPlan plan = reports::report_figures(db, label, period, filters);
   if (pdf_path) {
     if (!ctx.pdf) throw ledger::Error("this build of hearthbook-cli cannot write PDF files");
-    ctx.pdf(plan, label, *pdf_path, ctx.out);
+    ctx.pdf(plan, label, *pdf_path, ctx.ledger_path(), ctx.out);
     return 0;
   }
   if (ctx.csv()) {

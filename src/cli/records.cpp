@@ -101,7 +101,7 @@ void write_backup_entry(json::Writer& w, const ledger::BackupEntry& e) {
   } else {
     w.null_field("when");
   }
-  w.field("size", static_cast<std::int64_t>(e.size)).end_object();
+  w.field("size", static_cast<std::int64_t>(e.size)).field("description", e.description).end_object();
 }
 
 }  // namespace hb::cli

@@ -3,450 +3,27 @@
 #include <SQLiteCpp/Exception.h>
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <functional>
 #include <system_error>
-#include <thread>
 #include <tuple>
 
 #include "ledger/clock.h"
 #include "ledger/error.h"
+#include "ledger/ledger_file.h"
 #include "ledger/open_ledger.h"
 #include "ledger/paths.h"
+#include "ledger/snapshot_files.h"
 
 namespace hb::ledger {
 namespace fs = std::filesystem;
-
-namespace {
-
-constexpr std::string_view PRODUCT_PREFIX = "hearthbook-";
-constexpr std::string_view SUFFIX = ".db";
-// Hidden names that never match a snapshot's.
-constexpr std::string_view SNAPSHOT_TEMP_PREFIX = ".hearthbook-snapshot-";
-constexpr std::string_view RESTORE_TEMP_INFIX = ".restore-";
-// Which snapshot is the undo point and the ledger state it copies.
-constexpr std::string_view UNDO_RECORD = ".hearthbook-undo-point";
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_label_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-'; }
-
-bool all_digits(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), is_digit); }
-bool valid_label(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), is_label_char); }
-bool valid_stamp(std::string_view s) {
-  return s.size() == 15 && all_digits(s.substr(0, 8)) && s[8] == '-' && all_digits(s.substr(9, 6));
-}
-
-[[noreturn]] void throw_errno(const std::string& what, const fs::path& path) {
-  throw fs::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
-}
-
-// Owns a POSIX file descriptor.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { close(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int close() {
-    if (fd_ < 0) return 0;
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
-
-// Bytes left before an injected write failure (tests only); negative: none.
-long long write_budget = -1;
-
-void write_all(int fd, const char* data, std::size_t size, const fs::path& path) {
-  while (size > 0) {
-    std::size_t chunk = size;
-    if (write_budget >= 0) {
-      if (write_budget == 0) {
-        errno = ENOSPC;
-        throw_errno("cannot write", path);
-      }
-      chunk = std::min<std::size_t>(chunk, static_cast<std::size_t>(write_budget));
-      write_budget -= static_cast<long long>(chunk);
-    }
-    const ssize_t n = ::write(fd, data, chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw_errno("cannot write", path);
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
-
-// Makes a rename in `folder` durable. Some file systems cannot sync a
-// folder; the data itself is already on disk by then, so that is not fatal.
-void sync_folder(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-// A temporary file made by this process, owner-only, held under an exclusive
-// lock for as long as this object lives, so that a later clean-up can tell a
-// copy still being written from one left by a killed process. Removed with
-// the object unless kept.
-class TempFile {
- public:
-  TempFile(const fs::path& folder, const std::string& prefix) {
-    std::string pattern = (folder / (prefix + "XXXXXX")).string();
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    path_ = pattern;
-    if (fd_ < 0) throw_errno("cannot create temporary file", path_);
-    ::flock(fd_, LOCK_EX);
-  }
-  ~TempFile() {
-    if (!kept_) {
-      std::error_code ignored;
-      fs::remove(path_, ignored);
-      fs::remove(fs::path(path_.string() + "-journal"), ignored);
-    }
-    if (fd_ >= 0) ::close(fd_);
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  int fd() const { return fd_; }
-  const fs::path& path() const { return path_; }
-  void keep() { kept_ = true; }
-
- private:
-  int fd_ = -1;
-  fs::path path_;
-  bool kept_ = false;
-};
-
-// True while another process (or this one) holds the file's lock.
-bool locked_elsewhere(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);
-  return busy;
-}
-
-// Removes the files in `folder` whose names start with `prefix` (and their
-// journals) unless their writer is still at work.
-void remove_stale_temps(const fs::path& folder, std::string_view prefix) {
-  std::error_code ec;
-  for (const auto& item : fs::directory_iterator(folder, ec)) {
-    const std::string name = item.path().filename().string();
-    if (!name.starts_with(prefix)) continue;
-    std::string main = name;
-    if (main.ends_with("-journal")) main.resize(main.size() - 8);
-    if (locked_elsewhere(folder / main)) continue;
-    std::error_code ignored;
-    fs::remove(item.path(), ignored);
-  }
-}
-
-// The newest snapshot is the one written last. Its modification time is set
-// from the program's clock in UTC, which never steps back when the local
-// clock does, and is kept past the newest already in the folder, so the order
-// only ever moves forward.
-std::int64_t order_key(const struct stat& st) {
-  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-}
-
-std::int64_t next_order_key(const fs::path& folder) {
-  const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(clock::now().time_since_epoch());
-  std::int64_t key = now.count();
-  for (const auto& entry : list_backups(folder)) key = std::max(key, entry.order + 1);
-  return key;
-}
-
-void set_order_key(int fd, std::int64_t key, const fs::path& path) {
-  const struct timespec times[2] = {{key / 1'000'000'000, key % 1'000'000'000},
-                                    {key / 1'000'000'000, key % 1'000'000'000}};
-  if (::futimens(fd, times) != 0) throw_errno("cannot set the snapshot's time", path);
-}
-
-// Copies `from` byte for byte into a new temporary file in `folder`, on disk
-// before it returns.
-void copy_into(const fs::path& from, TempFile& out) {
-  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) throw_errno("cannot read backup", from);
-  const fs::path& temp = out.path();
-  {
-    char buffer[1 << 16];
-    for (;;) {
-      const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throw_errno("cannot read backup", from);
-      }
-      if (n == 0) break;
-      write_all(out.fd(), buffer, static_cast<std::size_t>(n), temp);
-    }
-    if (::fsync(out.fd()) != 0) throw_errno("cannot flush", temp);
-  }
-}
-
-// "file:" URI for a read-only open; every byte outside the unreserved set is
-// percent-encoded so that '?', '#' or '%' in a folder name cannot change what
-// is opened.
-std::string file_uri(const fs::path& path) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string uri = "file:";
-  for (const unsigned char c : fs::absolute(path).string()) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '_' || c == '.' || c == '~' || c == '/';
-    if (plain) {
-      uri += static_cast<char>(c);
-    } else {
-      uri += '%';
-      uri += hex[c >> 4];
-      uri += hex[c & 0xF];
-    }
-  }
-  return uri + "?mode=ro";
-}
-
-// Thrown inside a copy that was asked to stop.
-struct Cancelled : std::runtime_error {
-  Cancelled() : std::runtime_error("snapshot cancelled") {}
-};
-
-// What a copy reports as it goes, and whether it has been asked to stop.
-struct Progress {
-  std::function<void(std::string_view)> step = stop_point;
-  const std::atomic<bool>* cancel = nullptr;
-  void check() const {
-    if (cancel && cancel->load()) throw Cancelled();
-  }
-};
-
-// The file behind a connection's main database; empty for one in memory.
-fs::path db_file(Db& db) {
-  const char* name = sqlite3_db_filename(db.getHandle(), "main");
-  return name ? fs::path(name) : fs::path();
-}
-
-// A read transaction on a connection that has none open. While it lasts no
-// other connection can commit to the file (rollback-journal mode), so what is
-// read from the file itself agrees with what the connection reads.
-class ReadLock {
- public:
-  explicit ReadLock(Db& db) : db_(db) {
-    if (in_transaction(db)) return;  // a caller's transaction may hold rows not yet committed
-    db.exec("BEGIN");
-    held_ = true;
-    try {
-      (void)db.execAndGet("SELECT count(*) FROM sqlite_master");
-    } catch (...) {
-      release();
-      throw;
-    }
-  }
-  ~ReadLock() { release(); }
-  ReadLock(const ReadLock&) = delete;
-  ReadLock& operator=(const ReadLock&) = delete;
-  bool held() const { return held_; }
-
- private:
-  void release() noexcept {
-    if (!held_) return;
-    held_ = false;
-    try {
-      db_.exec("COMMIT");
-    } catch (...) {
-      try {
-        db_.exec("ROLLBACK");
-      } catch (...) {
-      }
-    }
-  }
-  Db& db_;
-  bool held_ = false;
-};
-
-// The fingerprint of the committed ledger under `lock`; nullopt when it
-// cannot be told.
-std::optional<std::string> state_under(const ReadLock& lock, const fs::path& file) {
-  if (!lock.held() || file.empty()) return std::nullopt;
-  return ledger_fingerprint(file);
-}
-
-// The fingerprint of the ledger as `db` sees it now.
-std::optional<std::string> live_state(Db& db) {
-  const ReadLock lock(db);
-  return state_under(lock, db_file(db));
-}
-
-// Copies the whole live database into a new file at `dest` through the online
-// backup interface, inside one read transaction, so the image is consistent
-// even mid-write; returns the fingerprint of the state copied.
-std::optional<std::string> backup_into(Db& db, const fs::path& dest, const Progress& progress) {
-  const ReadLock lock(db);
-  auto state = state_under(lock, db_file(db));
-  Db target(dest, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-  sqlite3_backup* backup = sqlite3_backup_init(target.getHandle(), "main", db.getHandle(), "main");
-  if (!backup) throw SQLite::Exception(target.getHandle(), sqlite3_errcode(target.getHandle()));
-  // A copy that may be stopped goes in slices, so that stopping waits for one slice at most.
-  const int pages = progress.cancel ? 1024 : -1;
-  int step = SQLITE_OK;
-  while (step == SQLITE_OK && !(progress.cancel && progress.cancel->load())) {
-    step = sqlite3_backup_step(backup, pages);
-  }
-  const int finish = sqlite3_backup_finish(backup);
-  progress.check();
-  if (step != SQLITE_DONE) {
-    throw SQLite::Exception(std::string("snapshot copy failed: ") + sqlite3_errstr(step), step);
-  }
-  if (finish != SQLITE_OK) throw SQLite::Exception(target.getHandle(), finish);
-  return state;
-}
-
-// True when the file opens read-only as a database and its integrity check is
-// "ok"; a check asked to stop part-way ends at once.
-bool verify_file(const fs::path& path, const std::atomic<bool>* cancel) noexcept {
-  try {
-    // An empty file is an empty database to SQLite, but never a snapshot of a
-    // ledger: restoring it would silently wipe every record.
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) == 0 || ec) return false;
-    Db db(file_uri(path), SQLite::OPEN_READONLY | SQLite::OPEN_URI);
-    if (cancel) {
-      sqlite3_progress_handler(
-          db.getHandle(), 1000,
-          [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
-          const_cast<std::atomic<bool>*>(cancel));
-    }
-    return integrity_check(db) == "ok";
-  } catch (...) {
-    return false;
-  }
-}
-
-// A verified copy of the ledger under a hidden name, and the state of the
-// ledger it holds when that could be told.
-struct VerifiedCopy {
-  std::unique_ptr<TempFile> file;
-  std::optional<std::string> state;
-};
-
-// Written and verified under a name no listing sees; only a sound copy is
-// ever given a snapshot's name, so a killed or failed snapshot can never
-// become the undo point.
-VerifiedCopy verified_copy(Db& db, const fs::path& folder, const fs::path& would_be,
-                           const Progress& progress) {
-  paths::create_private_dirs(folder);
-  VerifiedCopy copy;
-  copy.file = std::make_unique<TempFile>(folder, std::string(SNAPSHOT_TEMP_PREFIX));
-  progress.step("snapshot-copy");
-  progress.check();
-  copy.state = backup_into(db, copy.file->path(), progress);
-  progress.step("snapshot-copied");
-  progress.check();
-  if (!verify_file(copy.file->path(), progress.cancel)) {
-    progress.check();
-    throw Error("snapshot failed its integrity check: " + would_be.string());
-  }
-  return copy;
-}
-
-// "hearthbook-{stamp}-{label}"; throws on a label or stamp no listing would read back.
-std::string snapshot_stem(const std::string& label, const std::optional<std::string>& stamp) {
-  // Callers pass fixed labels; anything else would make a file that listing
-  // and pruning could never see again.
-  if (!valid_label(label))
-    throw std::invalid_argument("snapshot label must be letters and hyphens: " + label);
-  if (stamp && !valid_stamp(*stamp))
-    throw std::invalid_argument("snapshot stamp must be YYYYMMDD-HHMMSS: " + *stamp);
-  return std::string(PRODUCT_PREFIX) + (stamp ? *stamp : detail::_stamp()) + "-" + label;
-}
-
-// Inode, size and modification time: a snapshot file changed or replaced
-// since it was recorded no longer answers to its record.
-std::string file_identity(const fs::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {};
-  return std::to_string(st.st_ino) + " " + std::to_string(st.st_size) + " " + std::to_string(order_key(st));
-}
-
-// Records `snapshot` as a copy of the ledger in `state`. Best effort: without
-// the record the next change takes a copy of its own.
-void record_undo_point(const fs::path& folder, const fs::path& snapshot, const std::string& state) noexcept {
-  try {
-    TempFile part(folder, std::string(SNAPSHOT_TEMP_PREFIX));
-    const std::string text =
-        snapshot.filename().string() + "\n" + file_identity(snapshot) + "\n" + state + "\n";
-    if (::write(part.fd(), text.data(), text.size()) != static_cast<ssize_t>(text.size())) return;
-    if (::rename(part.path().c_str(), (folder / UNDO_RECORD).c_str()) == 0) part.keep();
-  } catch (...) {
-  }
-}
-
-// True when the undo point (the newest snapshot that is not a "pre-restore"
-// one) is, unchanged, the copy recorded of the ledger in `state`.
-bool undo_point_is(const fs::path& folder, const std::string& state) {
-  std::ifstream in(folder / UNDO_RECORD);
-  std::string name, identity, recorded;
-  if (!std::getline(in, name) || !std::getline(in, identity) || !std::getline(in, recorded)) return false;
-  if (recorded != state) return false;
-  const auto newest = newest_snapshot(folder);
-  return newest && newest->filename() == name && file_identity(*newest) == identity;
-}
-
-// Gives a verified copy the snapshot name `stem` (the newest of all) and
-// records what it copies.
-fs::path publish(VerifiedCopy& copy, const fs::path& folder, const std::string& stem,
-                 const Progress& progress) {
-  TempFile& temp = *copy.file;
-  set_order_key(temp.fd(), next_order_key(folder), temp.path());
-  if (::fsync(temp.fd()) != 0) throw_errno("cannot flush", temp.path());
-  progress.step("snapshot-verified");
-
-  // A hard link claims the name exclusively, so a snapshot never lands on another.
-  fs::path path;
-  for (;;) {
-    path = detail::_unique_path(folder, stem);
-    if (::link(temp.path().c_str(), path.c_str()) == 0) break;
-    if (errno == EEXIST) continue;
-    if (errno != EPERM && errno != ENOTSUP && errno != EXDEV) throw_errno("cannot name snapshot", path);
-    // A file system without hard links: rename onto a name that was free a moment ago.
-    if (::rename(temp.path().c_str(), path.c_str()) != 0) throw_errno("cannot name snapshot", path);
-    temp.keep();
-    break;
-  }
-  progress.step("snapshot-named");
-  // The temporary name goes with `temp`; the folder is synced so the new name is durable.
-  ::unlink(temp.path().c_str());
-  temp.keep();
-  sync_folder(folder);
-  if (copy.state) record_undo_point(folder, path, *copy.state);
-  return path;
-}
-
-void prune_quietly(const fs::path& folder) noexcept {
-  try {
-    (void)prune(folder, BACKUP_KEEP);
-  } catch (...) {
-    // Pruning again after the next change is just as good.
-  }
-}
-
-}  // namespace
+using namespace snapfiles;
 
 namespace detail {
 
@@ -515,12 +92,26 @@ fs::path backup_dir(const fs::path& data_folder) {
   return dir;
 }
 
+fs::path backup_dir_for(const fs::path& ledger, bool create) {
+  const fs::path parent = ledger.has_parent_path() ? ledger.parent_path() : fs::path(".");
+  const fs::path dir = create ? backup_dir(parent) : parent / "backups";
+  const std::string name = ledger.filename().string();
+  if (name == DEFAULT_DB_NAME) return dir;
+  // Another ledger in the same folder keeps its snapshots apart, so that its
+  // changes never count toward, list with or prune the default ledger's.
+  const fs::path own = dir / name;
+  if (create) paths::create_private_dirs(own);
+  return own;
+}
+
 fs::path snapshot(Db& db, const fs::path& folder, const std::string& label,
                   const std::optional<std::string>& stamp) {
-  const std::string stem = snapshot_stem(label, stamp);
-  const Progress progress;
-  VerifiedCopy copy = verified_copy(db, folder, folder / (stem + ".db"), progress);
-  return publish(copy, folder, stem, progress);
+  return snapshot_taken(db, folder, label, stamp).path;
+}
+
+bool undo_point_behind(Db& db, const fs::path& folder) {
+  const auto state = live_state(db);
+  return state && !undo_point_is(folder, *state);
 }
 
 fs::path pre_action_snapshot(Db& db, const fs::path& folder) { return snapshot(db, folder, "pre-action"); }
@@ -531,111 +122,13 @@ std::optional<std::string> try_pre_action_snapshot(Db& db, const fs::path& folde
     // The undo point may already be a copy of the ledger exactly as it is.
     const auto state = live_state(db);
     if (!state || !undo_point_is(folder, *state)) (void)pre_action_snapshot(db, folder);
+  } catch (const LedgerDamaged&) {
+    throw;
   } catch (const std::exception& e) {
     failure = e.what();
   }
   prune_quietly(folder);
   return failure;
-}
-
-struct SnapshotKeeper::Standby {
-  std::thread worker;
-  std::atomic<bool> cancel{false};
-  std::atomic<bool> finished{false};
-  // The ledger's state when it was started: a failed standby is not tried
-  // again until the ledger changes.
-  std::optional<std::string> started_for;
-  // Written by the worker, read once it has finished.
-  VerifiedCopy copy;
-  bool ok = false;
-
-  ~Standby() {
-    cancel = true;
-    if (worker.joinable()) worker.join();
-  }
-};
-
-SnapshotKeeper::SnapshotKeeper(fs::path folder) : folder_(std::move(folder)) {}
-
-SnapshotKeeper::~SnapshotKeeper() { cancel(); }
-
-bool SnapshotKeeper::standby_running() const { return standby_ && !standby_->finished.load(); }
-
-bool SnapshotKeeper::standby_ready() const { return standby_ && standby_->finished.load() && standby_->ok; }
-
-void SnapshotKeeper::wait() noexcept {
-  if (standby_ && standby_->worker.joinable()) standby_->worker.join();
-}
-
-void SnapshotKeeper::cancel() noexcept { standby_.reset(); }
-
-void SnapshotKeeper::prepare(Db& db) noexcept {
-  try {
-    // One being made is of the ledger since the last change: every change waits for it first.
-    if (standby_running()) return;
-    const auto state = live_state(db);
-    if (!state) {
-      standby_.reset();
-      return;
-    }
-    if (standby_ && standby_->started_for == state && (!standby_->ok || standby_->copy.state == state))
-      return;
-    standby_.reset();
-    if (undo_point_is(folder_, *state)) return;
-
-    auto standby = std::make_unique<Standby>();
-    standby->started_for = state;
-    Standby* s = standby.get();
-    s->worker = std::thread([s, ledger = db_file(db), folder = folder_, hook = hook_] {
-      try {
-        Progress progress{hook ? hook : [](std::string_view) {}, &s->cancel};
-        Db source(ledger, SQLite::OPEN_READWRITE);
-        source.setBusyTimeout(BUSY_TIMEOUT_MS);
-        s->copy = verified_copy(source, folder, folder / "standby", progress);
-        s->ok = s->copy.state.has_value();
-      } catch (...) {
-        s->copy = {};
-        s->ok = false;
-      }
-      s->finished = true;
-    });
-    standby_ = std::move(standby);
-  } catch (...) {
-    // Without a standby the next change takes its own copy.
-  }
-}
-
-std::optional<std::string> SnapshotKeeper::pre_action(Db& db) {
-  // A standby still being made is of the ledger as it is unless another
-  // program changed it since: waiting for it is quicker than a second copy.
-  wait();
-  try {
-    if (standby_ready() && live_state(db) == standby_->copy.state) {
-      (void)publish(standby_->copy, folder_, snapshot_stem("pre-action", std::nullopt), Progress{});
-      standby_.reset();
-      prune_quietly(folder_);
-      return std::nullopt;
-    }
-  } catch (...) {
-    // Naming it failed: a copy of its own is tried below.
-  }
-  standby_.reset();
-  return try_pre_action_snapshot(db, folder_);
-}
-
-fs::path SnapshotKeeper::take(Db& db, const std::string& label) {
-  const std::string stem = snapshot_stem(label, std::nullopt);
-  wait();
-  try {
-    if (standby_ready() && live_state(db) == standby_->copy.state) {
-      const fs::path path = publish(standby_->copy, folder_, stem, Progress{});
-      standby_.reset();
-      return path;
-    }
-  } catch (...) {
-  }
-  standby_.reset();
-  return snapshot(db, folder_, label);
 }
 
 std::string snapshot_failure_note(const std::string& reason) {
@@ -644,6 +137,9 @@ std::string snapshot_failure_note(const std::string& reason) {
 
 std::optional<fs::path> auto_backup(Db& db, const fs::path& folder, bool force) {
   if (!force && has_backup_today(folder)) return std::nullopt;
+  // A copy of a ledger the undo point already copies would only push real
+  // undo points out of the folder.
+  if (const auto state = live_state(db); state && undo_point_is(folder, *state)) return std::nullopt;
   return snapshot(db, folder, "auto");
 }
 
@@ -658,9 +154,21 @@ std::vector<BackupEntry> list_backups(const fs::path& folder) {
     if (!parsed) continue;
     struct stat st {};
     if (::stat(item.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    entries.push_back({item.path(), name, parsed->stamp, parsed->label, parsed->seq,
-                       detail::_parse_stamp(parsed->stamp), static_cast<std::uintmax_t>(st.st_size),
-                       order_key(st)});
+    entries.push_back({item.path(),
+                       name,
+                       parsed->stamp,
+                       parsed->label,
+                       parsed->seq,
+                       detail::_parse_stamp(parsed->stamp),
+                       static_cast<std::uintmax_t>(st.st_size),
+                       order_key(st),
+                       {}});
+  }
+  const auto descriptions = snapshot_descriptions(folder);
+  for (auto& entry : entries) {
+    if (const auto found = descriptions.find(entry.name); found != descriptions.end()) {
+      entry.description = found->second;
+    }
   }
   // Written last first; the name only breaks ties (a file system with coarse
   // times, files copied in by hand) so that the order is always the same.
@@ -690,16 +198,95 @@ bool has_backup_today(const fs::path& folder) {
 int prune(const fs::path& folder, int keep) {
   const auto entries = list_backups(folder);
   int deleted = 0;
+  // The newest snapshot taken before a change is what Undo goes back to: it
+  // stays even when newer snapshots fill the count.
+  const auto undo_point = std::find_if(entries.begin(), entries.end(),
+                                       [](const BackupEntry& e) { return e.label == "pre-action"; });
   for (std::size_t i = static_cast<std::size_t>(std::max(keep, 0)); i < entries.size(); ++i) {
+    if (undo_point != entries.end() && entries[i].path == undo_point->path) continue;
     std::error_code ec;
     if (fs::remove(entries[i].path, ec) && !ec) ++deleted;
   }
   return deleted;
 }
 
+namespace {
+
+// A source in write-ahead-log mode keeps its last commits in its log, which a
+// copy of the main file would leave behind.
+void refuse_wal_source(const fs::path& source) {
+  unsigned char header[20] = {};
+  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  const bool wal_header = in.get() >= 0 && ::pread(in.get(), header, sizeof header, 0) == sizeof header &&
+                          (header[18] == 2 || header[19] == 2);
+  std::error_code ec;
+  const fs::path log = fs::path(source).concat("-wal");
+  if (wal_header || (fs::exists(log, ec) && fs::file_size(log, ec) > 0)) {
+    throw Error("refusing to restore a file in write-ahead-log mode, whose last changes a copy would lose: " +
+                source.string() +
+                " (open it with sqlite3 and run PRAGMA journal_mode=DELETE, then restore it again)");
+  }
+}
+
+// The first table or column this version's ledger has that `copy` lacks,
+// once `copy` is brought up to this version as opening it would.
+std::optional<std::string> missing_from(Db& copy) {
+  Db reference(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  (void)migrate(reference);
+  (void)migrate(copy);
+  SQLite::Statement tables(
+      reference, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+  while (tables.executeStep()) {
+    const std::string table = tables.getColumn(0).getString();
+    SQLite::Statement expected(reference, "SELECT name FROM pragma_table_info(?)");
+    expected.bind(1, table);
+    SQLite::Statement present(copy, "SELECT 1 FROM pragma_table_info(?) WHERE name = ?");
+    present.bind(1, table);
+    bool any = false;
+    while (expected.executeStep()) {
+      any = true;
+      present.reset();
+      present.bind(2, expected.getColumn(0).getString());
+      if (!present.executeStep()) {
+        SQLite::Statement has(copy, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+        has.bind(1, table);
+        if (!has.executeStep()) return "no table " + table;
+        return "no column " + table + "." + expected.getColumn(0).getString();
+      }
+    }
+    if (!any) return "no table " + table;
+  }
+  return std::nullopt;
+}
+
+// A restore's copy holds a whole ledger of this version: every table and
+// column of it, after the migrations opening it would apply.
+void require_whole_ledger(const fs::path& copy_path, const fs::path& backup_path) {
+  std::optional<std::string> missing;
+  try {
+    Db copy(copy_path, SQLite::OPEN_READWRITE);
+    missing = missing_from(copy);
+  } catch (const std::exception& e) {
+    missing = e.what();
+  }
+  if (missing) {
+    throw Error("refusing to restore a file that is not a Hearthbook ledger: " + backup_path.string() + " (" +
+                *missing + ")");
+  }
+}
+
+bool is_busy(const std::exception& failure) {
+  const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&failure);
+  return sqlite &&
+         ((sqlite->getErrorCode() & 0xFF) == SQLITE_BUSY || (sqlite->getErrorCode() & 0xFF) == SQLITE_LOCKED);
+}
+
+}  // namespace
+
 fs::path restore(const fs::path& backup_path, const fs::path& live_path) {
   std::error_code ec;
   if (!fs::exists(backup_path, ec)) throw Error("no such backup: " + backup_path.string());
+  refuse_wal_source(backup_path);
   if (!detail::_verify(backup_path)) {
     throw Error("refusing to restore a backup that failed its integrity check: " + backup_path.string());
   }
@@ -719,28 +306,69 @@ fs::path restore(const fs::path& backup_path, const fs::path& live_path) {
   // Through a symbolic link, the file it points to is the ledger.
   const fs::path target = detail::_link_target(live_path);
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    throw Error(live_path.string() + " is not a ledger file (it is not a regular file); nothing was changed");
+  }
   paths::create_private_dirs(folder);
 
-  if (fs::exists(target, ec)) {
-    // Opening the old ledger rolls back a journal left by a change killed
-    // mid-commit, so that journal can never meet the restored file. A sound
-    // old ledger is kept as a "pre-restore" snapshot first: a mistaken
-    // restore can itself be put right. A damaged one cannot be snapshot, and
-    // replacing it is what the restore is for.
-    std::unique_ptr<Db> old;
+  // The old ledger's write lock is held from its "pre-restore" snapshot to
+  // the swap: another program's change either commits before it, and is in
+  // that snapshot, or waits and then finds the ledger replaced. Opening the
+  // old ledger also rolls back a journal left by a change killed mid-commit,
+  // so that journal can never meet the restored file.
+  std::unique_ptr<Db> old;
+  std::unique_ptr<CommandTransaction> lock;
+  if (exists) {
     try {
       old = std::make_unique<Db>(target, SQLite::OPEN_READWRITE);
-      if (integrity_check(*old) != "ok" || ledger_kind(*old) != LedgerKind::ledger) old.reset();
+      old->setBusyTimeout(BUSY_TIMEOUT_MS);
     } catch (const std::exception&) {
       old.reset();
     }
+    // A sound old ledger is kept as a "pre-restore" snapshot first: a
+    // mistaken restore can itself be put right. A damaged one cannot be
+    // snapshot, and replacing it is what the restore is for.
+    bool sound = false;
     if (old) {
       try {
-        (void)snapshot(*old, backup_dir(live_path.parent_path()), std::string(PRE_RESTORE_LABEL));
+        sound = integrity_check(*old) == "ok" && ledger_kind(*old) == LedgerKind::ledger;
       } catch (const std::exception& e) {
-        throw Error(std::string("no snapshot of the ledger could be taken before the restore, so nothing was "
-                                "changed: ") +
-                    e.what());
+        if (is_busy(e)) throw;
+      }
+    }
+    const fs::path backups = backup_dir_for(live_path);
+    for (int attempt = 0;; ++attempt) {
+      std::optional<Taken> taken;
+      if (sound) {
+        try {
+          taken = snapshot_taken(*old, backups, std::string(PRE_RESTORE_LABEL));
+        } catch (const std::exception& e) {
+          throw Error(std::string("no snapshot of the ledger could be taken before the restore, so nothing "
+                                  "was changed: ") +
+                      e.what());
+        }
+      }
+      if (old) {
+        try {
+          lock = std::make_unique<CommandTransaction>(*old);
+        } catch (const std::exception& e) {
+          // Busy past the wait: nothing is replaced under another program's change.
+          if (is_busy(e)) throw;
+          lock.reset();  // a file too damaged to lock is replaced as it is
+        }
+      }
+      // The copy is a snapshot of the ledger as it stands under the lock,
+      // unless another program changed it between the two.
+      if (!taken || !taken->state || !lock || live_state(*old) == taken->state) break;
+      lock.reset();
+      std::error_code ignored;
+      fs::remove(taken->path, ignored);
+      if (attempt == 4) {
+        throw Error(
+            "the ledger kept changing while the restore waited for it; close the other program using "
+            "it and try again (nothing was changed)");
       }
     }
   }
@@ -750,6 +378,7 @@ fs::path restore(const fs::path& backup_path, const fs::path& live_path) {
   // at every instant either the old file or the complete new one.
   TempFile temp(folder, target.filename().string() + std::string(RESTORE_TEMP_INFIX));
   copy_into(backup_path, temp);
+  require_whole_ledger(temp.path(), backup_path);
   stop_point("restore-copied");
 
   // No journal or write-ahead log of the old ledger may outlive it.
@@ -763,6 +392,8 @@ fs::path restore(const fs::path& backup_path, const fs::path& live_path) {
   temp.keep();
   stop_point("restore-renamed");
   sync_folder(folder);
+  // The old file's marker describes a file that is gone.
+  revoke_verified(target);
   return live_path;
 }
 
@@ -807,9 +438,7 @@ void _clean_leftovers(const fs::path& folder) {
   }
 }
 
-void _set_write_budget(std::optional<std::size_t> bytes) {
-  write_budget = bytes ? static_cast<long long>(*bytes) : -1;
-}
+void _set_write_budget(std::optional<std::size_t> bytes) { set_write_budget(bytes); }
 
 }  // namespace detail
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,8 +15,16 @@
 
 #include "ledger/dates.h"
 #include "ledger/db.h"
+#include "ledger/error.h"
 
 namespace hb::ledger {
+
+// A change refused because the undo point cannot be taken of a damaged
+// ledger: "The ledger is damaged (...); restore a snapshot ...".
+class LedgerDamaged : public Error {
+ public:
+  using Error::Error;
+};
 
 // Snapshots left after every prune.
 inline constexpr int BACKUP_KEEP = 30;
@@ -43,10 +52,17 @@ struct BackupEntry {
   // When it was written, in nanoseconds of the program's clock (UTC), kept
   // increasing from one snapshot to the next; the listing's order.
   std::int64_t order = 0;
+  // What it was taken before ("Add transaction: Newsagent £5.00"); may be empty.
+  std::string description;
 };
 
 // The "backups" folder inside the data folder, created (owner-only) with its parents.
 std::filesystem::path backup_dir(const std::filesystem::path& data_folder);
+// The snapshot folder of the ledger at `ledger`: the "backups" folder beside
+// it for the default ledger name, a folder of its own inside that for any
+// other, so two ledgers in one folder never share their undo history.
+// Created (owner-only) unless `create` is false.
+std::filesystem::path backup_dir_for(const std::filesystem::path& ledger, bool create = true);
 
 // Copies the live database into a new, verified, owner-only snapshot and
 // returns its path. The copy is written under a temporary name and takes its
@@ -67,8 +83,13 @@ std::filesystem::path pre_action_snapshot(Db& db, const std::filesystem::path& f
 // The undo point before a change, then the folder pruned: nothing new when
 // the undo point is, unchanged, the copy of the ledger exactly as it is now,
 // else a new "pre-action" snapshot. A failure never stops the change; its
-// reason is returned so that the user can be told.
+// reason is returned so that the user can be told. The one exception: a copy
+// that fails its check because the ledger itself is damaged throws
+// LedgerDamaged, and the change must not go ahead.
 [[nodiscard]] std::optional<std::string> try_pre_action_snapshot(Db& db, const std::filesystem::path& folder);
+// True when the ledger as `db` sees it is known to differ from what the undo
+// point copies: another program changed it since the undo point was taken.
+[[nodiscard]] bool undo_point_behind(Db& db, const std::filesystem::path& folder);
 // "No snapshot could be taken before this change: {reason}; Undo will go back further"
 [[nodiscard]] std::string snapshot_failure_note(const std::string& reason);
 
@@ -92,14 +113,16 @@ class SnapshotKeeper {
   SnapshotKeeper(const SnapshotKeeper&) = delete;
   SnapshotKeeper& operator=(const SnapshotKeeper&) = delete;
 
-  // The undo point before a change on `db`, then the folder pruned. Never
-  // throws; a failure's reason is returned so that the user can be told.
+  // The undo point before a change on `db`, then the folder pruned. A
+  // failure's reason is returned so that the user can be told; only a
+  // damaged ledger throws (LedgerDamaged): the change must not go ahead.
   [[nodiscard]] std::optional<std::string> pre_action(Db& db);
   // Starts a standby of the ledger behind `db` unless one is being made, or
   // one or the undo point already is of the ledger as it is. Never throws.
   void prepare(Db& db) noexcept;
   // A snapshot labelled `label` of the ledger as it is: the standby, when it
-  // is one, else a new copy. Throws as snapshot() does.
+  // is one, else a new copy; for "auto", the undo point itself when it
+  // already is one. Throws as snapshot() does, and LedgerDamaged.
   std::filesystem::path take(Db& db, const std::string& label);
   // Waits for a standby being made.
   void wait() noexcept;
@@ -121,7 +144,8 @@ class SnapshotKeeper {
 };
 
 // An "auto" snapshot; unless forced, nothing is taken (and nullopt returned)
-// when any snapshot already exists for today.
+// when any snapshot already exists for today. Nothing is taken either when
+// the undo point already is a copy of the ledger as it is.
 std::optional<std::filesystem::path> auto_backup(Db& db, const std::filesystem::path& folder,
                                                  bool force = false);
 
@@ -133,10 +157,26 @@ std::optional<std::filesystem::path> auto_backup(Db& db, const std::filesystem::
 // pressing Undo twice restores the same state twice and never redoes.
 [[nodiscard]] std::optional<std::filesystem::path> newest_snapshot(const std::filesystem::path& folder);
 
+// The snapshot Undo goes back to: the newest that is not a "pre-restore" one
+// and is not a copy of the ledger exactly as `db` sees it now (one taken at
+// the end of the last run, say), so that Undo always undoes something.
+[[nodiscard]] std::optional<std::filesystem::path> undo_snapshot(Db& db, const std::filesystem::path& folder);
+
+// Records what the undo point (the newest snapshot that is not a
+// "pre-restore" one) was taken before: "Add transaction: Newsagent £5.00".
+// Best effort; never throws.
+void describe_undo_point(const std::filesystem::path& folder, const std::string& text) noexcept;
+
+// What a snapshot was taken before, as recorded; empty when nothing was.
+[[nodiscard]] std::string snapshot_description(const std::filesystem::path& snapshot);
+// The same for every snapshot in `folder` that has one, by file name.
+[[nodiscard]] std::map<std::string, std::string> snapshot_descriptions(const std::filesystem::path& folder);
+
 [[nodiscard]] bool has_backup_today(const std::filesystem::path& folder);
 
-// Deletes every recognised snapshot after the newest `keep`; returns how many
-// were deleted. Files that cannot be deleted are skipped.
+// Deletes every recognised snapshot after the newest `keep`, except the
+// newest "pre-action" one; returns how many were deleted. Files that cannot
+// be deleted are skipped.
 int prune(const std::filesystem::path& folder, int keep = BACKUP_KEEP);
 
 // Replaces the live ledger file (through a symbolic link, the file it points

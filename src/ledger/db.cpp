@@ -16,6 +16,7 @@
 
 #include "build_config.h"
 #include "ledger/error.h"
+#include "ledger/ledger_file.h"
 #include "ledger/money.h"
 #include "ledger/paths.h"
 
@@ -116,7 +117,7 @@ std::vector<std::string> migrate(Db& db, const std::optional<fs::path>& dir) {
     if (!in) throw std::runtime_error("cannot read migration file: " + (folder / name).string());
     std::stringstream buffer;
     buffer << in.rdbuf();
-    SQLite::Transaction tx(db);
+    SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
     db.exec(buffer.str());
     SQLite::Statement record(db, "INSERT INTO schema_migrations (version) VALUES (?)");
     record.bind(1, name);
@@ -151,6 +152,10 @@ std::string quick_check(Db& db) { return first_line_of(db, "PRAGMA quick_check")
 WriteScope::~WriteScope() {
   if (done_) return;
   try {
+    if (outermost_) {
+      db_.exec("ROLLBACK");
+      return;
+    }
     db_.exec("ROLLBACK TO hb_write");
     db_.exec("RELEASE hb_write");
   } catch (...) {
@@ -158,11 +163,26 @@ WriteScope::~WriteScope() {
   }
 }
 
-WriteScope::WriteScope(Db& db) : db_(db), outermost_(!in_transaction(db)) { db_.exec("SAVEPOINT hb_write"); }
+WriteScope::WriteScope(Db& db) : db_(db), outermost_(!in_transaction(db)) {
+  if (outermost_) {
+    // The write lock is taken now, waiting out another program's write (a
+    // deferred start would get "busy" at once, without waiting).
+    db_.exec("BEGIN IMMEDIATE");
+    try {
+      // Committing into a file another program has since replaced would lose the change.
+      require_still_at_path(db_);
+    } catch (...) {
+      db_.exec("ROLLBACK");
+      throw;
+    }
+  }
+  db_.exec("SAVEPOINT hb_write");
+}
 
 void WriteScope::commit() {
   if (outermost_) stop_point("commit");
   db_.exec("RELEASE hb_write");
+  if (outermost_) db_.exec("COMMIT");
   done_ = true;
   if (outermost_) stop_point("committed");
 }

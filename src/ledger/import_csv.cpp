@@ -428,6 +428,10 @@ ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
                         const ImportOptions& options) {
   ImportResult result;
   bool is_liability = false;
+  // The write lock is held from before the first duplicate is looked for:
+  // a second program importing the same statement waits, then sees these
+  // rows as duplicates.
+  WriteScope whole(db);
   // The record, the payees created and the rows commit together or not at all:
   // every write below joins this one transaction. It opens once the whole
   // statement is read and planned up to its rows' decisions, and each row is
@@ -515,6 +519,7 @@ ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
     st.exec();
   }
   scope->commit();
+  whole.commit();
   return result;
 }
 
@@ -543,6 +548,7 @@ std::vector<ImportRecord> list_imports(Db& db) {
 }
 
 std::int64_t rollback_import(Db& db, std::int64_t import_id) {
+  WriteScope scope(db);  // the rows to void are read under the write lock
   std::vector<std::int64_t> ids;
   {
     SQLite::Statement st(db,
@@ -550,7 +556,6 @@ std::int64_t rollback_import(Db& db, std::int64_t import_id) {
     st.bind(1, import_id);
     while (st.executeStep()) ids.push_back(st.getColumn("id").getInt64());
   }
-  WriteScope scope(db);
   // A row since made into a transfer leg takes its partner with it.
   for (const std::int64_t id : ids) (void)void_transaction(db, id);
   SQLite::Statement st(db, "UPDATE imports SET rolled_back_at = ? WHERE id = ?");

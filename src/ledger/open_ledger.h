@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ledger/db.h"
+#include "ledger/ledger_file.h"
 
 namespace hb::ledger {
 
@@ -26,20 +27,13 @@ struct OpenLedger {
 //   none: no check.
 enum class OpenCheck { full, unless_verified, quick, none };
 
-// What identifies the committed content of a ledger file: its device and
-// inode, size, modification time in nanoseconds, and the header's change
-// counter and schema cookie, which every commit in rollback-journal mode
-// moves. Read while a read transaction is open on the file, it is the state
-// that transaction sees. nullopt when the file cannot be read, and in
-// write-ahead-log mode, where a commit leaves the main file as it was.
-[[nodiscard]] std::optional<std::string> ledger_fingerprint(const std::filesystem::path& ledger);
-
-// Records the file's present state as sound, for OpenCheck::unless_verified.
-// Best effort: a record that cannot be written only means a full check next time.
-void mark_verified(const std::filesystem::path& ledger) noexcept;
+// The marker of a verified file and the file's fingerprint are bound to the
+// connection: see ledger_file.h.
 
 // Throws Error "{path} failed its integrity check (...); restore a snapshot ..." on a
-// damaged file, and names the file and what to do for every failure to open it.
+// damaged file (and removes its verified marker), refuses a path that names
+// something other than a regular file, and names the file and what to do for
+// every failure to open it.
 [[nodiscard]] OpenLedger open_ledger(const std::optional<std::filesystem::path>& path = std::nullopt,
                                      OpenCheck check = OpenCheck::full);
 

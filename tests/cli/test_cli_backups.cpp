@@ -141,3 +141,12 @@ TEST(CliBackups, SnapshotsArePrunedToThirty) {
   EXPECT_TRUE(fs::exists(backups / "notes.txt"));
   EXPECT_FALSE(fs::exists(backups / "hearthbook-20200101-000000-auto.db"));
 }
+
+TEST(CliBackups, TheUndoPointSaysWhichCommandItWasTakenBefore) {
+  const hb::test::CliLedger l;
+  ASSERT_EQ(l.run({"add-account", "Holiday Pot"}).code, 0);
+  const auto listed = l.json({"backups"});
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["description"].as_string(), "hearthbook-cli add-account 'Holiday Pot'");
+  EXPECT_NE(l.run({"backups"}).out.find("hearthbook-cli add-account 'Holiday Pot'"), std::string::npos);
+}

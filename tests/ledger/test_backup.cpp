@@ -152,6 +152,8 @@ TEST(BackupAuto, AnySnapshotOfTodaySuppressesTheDailyOne) {
   const fs::path pre = pre_action_snapshot(*ledger, folder);
   EXPECT_TRUE(has_backup_today(folder));
   EXPECT_FALSE(auto_backup(*ledger, folder).has_value());
+  EXPECT_FALSE(auto_backup(*ledger, folder, true).has_value()) << "a second copy of an unchanged ledger";
+  ledger->exec("INSERT INTO payees (name) VALUES ('Changed since')");
   const auto forced = auto_backup(*ledger, folder, true);
   ASSERT_TRUE(forced.has_value());
   EXPECT_EQ(forced->filename(), "hearthbook-20260912-120000-auto.db");
@@ -180,10 +182,12 @@ TEST(BackupPrune, KeepsTheNewestThirtyAndNeverTouchesOtherFiles) {
     EXPECT_TRUE(fs::exists(dir / other)) << other;
   }
 
-  EXPECT_EQ(prune(dir.path(), 2), 28);
-  EXPECT_EQ(names(list_backups(dir.path())),
-            (std::vector<std::string>{"hearthbook-20260131-120000-auto.db",
-                                      "hearthbook-20260130-120000-manual.db"}));
+  // The newest snapshot taken before a change is Undo's; newer ones never push it out.
+  EXPECT_EQ(prune(dir.path(), 2), 27);
+  EXPECT_EQ(
+      names(list_backups(dir.path())),
+      (std::vector<std::string>{"hearthbook-20260131-120000-auto.db", "hearthbook-20260130-120000-manual.db",
+                                "hearthbook-20260129-120000-pre-action.db"}));
 }
 
 TEST(BackupRestore, PutsTheSnapshotBackAndRemovesStaleSideFiles) {

@@ -231,9 +231,12 @@ TEST(SnapshotStandby, TakeNamesAMatchingStandbyAndCopiesOtherwise) {
   CopyCounter counter;
   const fs::path first = keeper.take(*f.ledger, "auto");
   EXPECT_EQ(counter.copies, 0);
-  const fs::path second = keeper.take(*f.ledger, "auto");
+  const fs::path second = keeper.take(*f.ledger, "manual");
   EXPECT_EQ(counter.copies, 1);
   EXPECT_NE(first, second);
+  // An "auto" snapshot of a ledger its undo point already copies is that snapshot.
+  EXPECT_EQ(keeper.take(*f.ledger, "auto"), second);
+  EXPECT_EQ(counter.copies, 1);
   EXPECT_EQ(accounts_in(first), accounts_in(*f.ledger));
   EXPECT_THROW((void)keeper.take(*f.ledger, "no/such"), std::invalid_argument);
 }

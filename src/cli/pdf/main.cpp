@@ -13,10 +13,11 @@ namespace {
 
 // The Reports screen's PDF document, written whole to the file (replacing it).
 void write_pdf(const hb::ledger::reports::DrawPlan& plan, std::string_view label, const std::string& path,
-               std::ostream& out) {
+               const std::filesystem::path& ledger, std::ostream& out) {
   const auto pdf = hb::exports::report_export_pdf_headless(plan, label);
   if (!pdf) throw hb::ledger::Error("The PDF could not be produced, so nothing was saved.");
-  out << "Saved " << hb::exports::write_replacing(path, *pdf) << " bytes to " << path << "\n";
+  const auto size = hb::exports::write_replacing(path, *pdf, ledger);
+  out << "Saved " << size << " bytes to " << path << "\n";
 }
 
 }  // namespace
