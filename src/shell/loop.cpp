@@ -5,7 +5,9 @@
 #include "gui/window.h"
 #include "ledger/backup.h"
 #include "ledger/paths.h"
+#include "shell/popups.h"
 #include "shell/services.h"
+#include "shell/undo_note.h"
 #include "shell/window.h"
 
 namespace hb::shell {
@@ -27,6 +29,8 @@ std::optional<std::string> take_pre_action_snapshot(ledger::Db& db) {
   try {
     if (auto* keeper = snapshot_keeper()) return keeper->pre_action(db);
     return ledger::try_pre_action_snapshot(db, paths::backups_dir());
+  } catch (const ledger::LedgerDamaged&) {
+    throw;  // the action must not go ahead
   } catch (const std::exception& e) {
     return std::string(e.what());  // the backups folder itself could not be made
   }
@@ -43,7 +47,10 @@ ScopedSnapshotKeeper::ScopedSnapshotKeeper(ledger::SnapshotKeeper& keeper) : sav
 ScopedSnapshotKeeper::~ScopedSnapshotKeeper() { installed_keeper() = saved_; }
 
 bool is_routed_action(std::string_view event) { return among(ROUTED_ACTIONS, event); }
-bool is_mutating_action(std::string_view event) { return among(MUTATING_ACTIONS, event); }
+bool is_mutating_action(std::string_view event) {
+  // A double-click or Return on a transactions table edits the row.
+  return among(MUTATING_ACTIONS, event) || among(TABLE_EVENTS, event);
+}
 
 std::optional<std::string_view> goto_screen(std::string_view event) {
   for (const auto& [action, screen] : GOTO_ACTION) {
@@ -57,13 +64,26 @@ std::optional<Outcome> handle_action(const std::string& event, const gui::Values
   // Before anything is validated or any dialog opens, so a cancelled action
   // still leaves its undo point.
   std::optional<std::string> snapshot_failure;
-  if (is_mutating_action(event)) snapshot_failure = take_pre_action_snapshot(db);
+  std::optional<ChangeWatch> watch;
+  if (is_mutating_action(event)) {
+    try {
+      snapshot_failure = take_pre_action_snapshot(db);
+    } catch (const ledger::LedgerDamaged& e) {
+      _alert(e.what(), true);
+      return std::nullopt;
+    }
+    watch.emplace(db);
+  }
   std::optional<Outcome> outcome;
   if (const auto screen = goto_screen(event)) {
     outcome = Outcome::nav(std::string(*screen));
   } else if (const Handler* handler = dispatch.find(event)) {
     ActionContext context{event, values, db, window, state};
     outcome = (*handler)(context);
+  }
+  // The undo point says what it was taken before, for Undo's question.
+  if (watch && watch->changed() && !snapshot_failure) {
+    ledger::describe_undo_point(paths::backups_dir(), watch->describe(event));
   }
   if (snapshot_failure) note_snapshot_failure(state, outcome, *snapshot_failure);
   return outcome;

@@ -44,7 +44,8 @@ inline constexpr std::array<std::string_view, 46> ROUTED_ACTIONS = {
     "ACT:VOID_TX",
 };
 
-// The actions that change the ledger, and so get a "pre-action" snapshot first.
+// The actions that change the ledger, and so get a "pre-action" snapshot
+// first (so do TABLE_EVENTS: they edit the row).
 inline constexpr std::array<std::string_view, 28> MUTATING_ACTIONS = {
     "ACT:ADD_ACCOUNT",      "ACT:ADD_BUDGET",
     "ACT:ADD_CAT",          "ACT:ADD_PAYEE",

@@ -106,11 +106,23 @@ TEST_F(LoopTest, OnlyChangingActionsAreSnapshotted) {
   // Even with no handler registered yet, a changing action gets its undo point.
   EXPECT_EQ(handle_action("ACT:VOID_TX", none, *ledger, window, state, Dispatch{}), std::nullopt);
   EXPECT_EQ(snapshots_labelled("pre-action"), 1);
-  for (const char* event : {"ACT:UNDO", "ACT:DO_RESTORE", "ACT:BACKUP_NOW", "ACT:REPORT", "-REG-TABLE-",
-                            "-REG-ACCOUNT-", "ACT:TRANSFER", "ACT:NO_SUCH"}) {
+  for (const char* event : {"ACT:UNDO", "ACT:DO_RESTORE", "ACT:BACKUP_NOW", "ACT:REPORT", "-REG-ACCOUNT-",
+                            "ACT:TRANSFER", "ACT:NO_SUCH"}) {
     (void)handle_action(event, none, *ledger, window, state, Dispatch{});
   }
   EXPECT_EQ(snapshots_labelled("pre-action"), 1);
+}
+
+TEST_F(LoopTest, EditingARowFromATableTakesItsUndoPoint) {
+  gui::Values none;
+  gui::Window window(gui::Layout{}, {.show = false});
+  // A double-click or Return on a row opens its edit dialog: a change.
+  for (const char* event : {"-REG-TABLE-", "-TX-TABLE-"}) {
+    ledger->exec("INSERT INTO payees (name) VALUES ('" + std::string(event) + "')");
+    const int before = snapshots_labelled("pre-action");
+    (void)handle_action(event, none, *ledger, window, state, Dispatch{});
+    EXPECT_EQ(snapshots_labelled("pre-action"), before + 1) << event;
+  }
 }
 
 TEST_F(LoopTest, ASnapshotFailureDoesNotStopTheAction) {

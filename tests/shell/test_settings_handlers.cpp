@@ -75,6 +75,11 @@ TEST_F(SettingsHandlers, UndoOffersTheNewestSnapshotAndOnlyAYesRestoresIt) {
   const auto older = ledger::snapshot(*l, paths::backups_dir(), "auto", "20260101-090000");
   const auto newest = ledger::snapshot(*l, paths::backups_dir(), "pre-action", "20260101-100000");
   (void)older;
+  EXPECT_EQ(press("ACT:UNDO"), std::nullopt);
+  EXPECT_EQ(popups.shown.back().message,
+            "Nothing to undo — the ledger is exactly as its newest snapshot holds it.")
+      << "a snapshot of the ledger as it is would undo nothing";
+  l->exec("INSERT INTO payees (name) VALUES ('Since the snapshots')");
   popups.answer_no();
   EXPECT_EQ(press("ACT:UNDO"), std::nullopt);
   EXPECT_EQ(popups.shown.back().title, "Undo last change");

@@ -112,6 +112,8 @@ TEST_F(UndoWalk, CtrlZOnTheRegisterAsksToUndoAndComesBackOnTheRegister) {
   EXPECT_EQ(script.remaining(), 0u);
   EXPECT_EQ(current_screen(state), "REGISTER");
   EXPECT_EQ(popups.shown.back().title, "Undo last change");
+  EXPECT_TRUE(popups.shown.back().message.starts_with("Undo 'Add transaction: Tesco £45.99'?"))
+      << "Undo names the change it undoes: " << popups.shown.back().message;
   EXPECT_TRUE(state.text_or("backup_note").starts_with("Restored hearthbook-"));
   EXPECT_EQ(transactions(), 0);
 }

@@ -50,7 +50,7 @@ TEST(SettingsPane, WithoutSnapshotsSaysSoAndShowsAnEmptyTable) {
   const gui::Element& table = gui::get(pane, BACKUP_TABLE);
   EXPECT_TRUE(table.table.rows.empty());
   EXPECT_EQ(table.height, 4) << "an empty table still shows 4 blank rows";
-  EXPECT_EQ(table.table.headings, (std::vector<std::string>{"When", "Type", "Size"}));
+  EXPECT_EQ(table.table.headings, (std::vector<std::string>{"When", "Type", "Size", "Taken before"}));
   EXPECT_TRUE(backup_ids(backups.path()).empty());
   EXPECT_TRUE(backup_ids(std::nullopt).empty());
   EXPECT_TRUE(_backup_table_rows(backups.path() / "missing").empty());
@@ -82,13 +82,13 @@ TEST(SettingsPane, SnapshotTableAndIdsListTheSameFilesInTheSameOrder) {
     return std::vector<std::string>{};
   };
   EXPECT_EQ(row_of("hearthbook-20260911-120000-auto.db"),
-            (std::vector<std::string>{"2026-09-11 12:00", "auto", "2 KB"}));
+            (std::vector<std::string>{"2026-09-11 12:00:00", "auto", "2 KB", ""}));
   EXPECT_EQ(row_of("hearthbook-20260912-090000-pre-action.db"),
-            (std::vector<std::string>{"2026-09-12 09:00", "pre-action", "2 KB"}));
+            (std::vector<std::string>{"2026-09-12 09:00:00", "pre-action", "2 KB", ""}));
   EXPECT_EQ(row_of("hearthbook-20260912-090000-pre-action-1.db"),
-            (std::vector<std::string>{"2026-09-12 09:00", "pre-action", "1 KB"}));
+            (std::vector<std::string>{"2026-09-12 09:00:00", "pre-action", "1 KB", ""}));
   EXPECT_EQ(row_of("hearthbook-20261399-250000-manual.db"),
-            (std::vector<std::string>{"20261399-250000", "manual", "4 KB"}))
+            (std::vector<std::string>{"20261399-250000", "manual", "4 KB", ""}))
       << "an impossible time shows its raw stamp";
 
   const gui::Layout pane = settings_pane(*l, {.backups_dir = backups.path(), .note = "Backed up as x.db"});

@@ -6,6 +6,7 @@
 #include "export/report_pdf.h"
 #include "export/write_file.h"
 #include "gui/popups.h"
+#include "ledger/paths.h"
 #include "ledger/report_table.h"
 #include "ledger/trim.h"
 #include "shell/popups.h"
@@ -32,7 +33,7 @@ void save_export(const std::string& bytes, std::string_view filter, std::string_
   if (!path) return;
   std::uintmax_t size = 0;
   try {
-    size = exports::write_replacing(*path, bytes);
+    size = exports::write_replacing(*path, bytes, paths::ledger_path());
   } catch (const exports::WriteError& e) {
     _alert(e.what(), true, title);
     return;

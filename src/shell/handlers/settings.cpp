@@ -58,16 +58,22 @@ std::optional<Outcome> back_up_now(UiState& state, ledger::Db& db) {
   return Outcome::nav(SETTINGS);
 }
 
-std::optional<Outcome> undo() {
-  const auto newest = ledger::newest_snapshot(paths::backups_dir());
+std::optional<Outcome> undo(ledger::Db& db) {
+  // A snapshot of the ledger exactly as it is (the one taken when the last
+  // run ended) would undo nothing: Undo goes back past it.
+  const auto newest = ledger::undo_snapshot(db, paths::backups_dir());
   if (!newest) {
-    _alert("Nothing to undo yet — no snapshot has been taken.");
+    _alert(ledger::newest_snapshot(paths::backups_dir())
+               ? "Nothing to undo — the ledger is exactly as its newest snapshot holds it."
+               : "Nothing to undo yet — no snapshot has been taken.");
     return std::nullopt;
   }
-  if (!_confirm(
-          "Undo the last change?\n\nThe whole ledger is rolled back to the snapshot taken before it:\n" +
-              newest->filename().string(),
-          "Undo last change")) {
+  const std::string change = ledger::snapshot_description(*newest);
+  const std::string question =
+      change.empty() ? std::string("Undo the last change?") : "Undo " + hb::quoted(change) + "?";
+  if (!_confirm(question + "\n\nThe whole ledger is rolled back to the snapshot taken before it:\n" +
+                    newest->filename().string(),
+                "Undo last change")) {
     return std::nullopt;
   }
   return Outcome::restore(newest->string());
@@ -214,7 +220,7 @@ void register_settings_handlers(Dispatch& dispatch) {
   dispatch.add("ACT:BACKUP_NOW", [](ActionContext& c) { return back_up_now(c.state, c.db); });
   // Ctrl+Z on any screen asks exactly what the Undo button asks.
   for (const char* event : {"ACT:UNDO", UNDO_SHORTCUT_KEY}) {
-    dispatch.add(event, [](ActionContext&) { return undo(); });
+    dispatch.add(event, [](ActionContext& c) { return undo(c.db); });
   }
   dispatch.add("ACT:DO_RESTORE", [](ActionContext& c) { return restore_chosen(c.values); });
   // The browse button fills its path box itself; nothing is left to do.

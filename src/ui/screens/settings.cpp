@@ -39,8 +39,9 @@ void append(gui::Layout& layout, gui::Layout more) {
 
 std::string when_cell(const ledger::BackupEntry& entry) {
   if (!entry.when) return entry.stamp;
-  char time[8];
-  std::snprintf(time, sizeof time, "%02d:%02d", entry.when->hour % 100, entry.when->minute % 100);
+  char time[12];
+  std::snprintf(time, sizeof time, "%02d:%02d:%02d", entry.when->hour % 100, entry.when->minute % 100,
+                entry.when->second % 100);
   return dates::format_iso(entry.when->date) + " " + time;
 }
 
@@ -159,7 +160,7 @@ std::vector<std::vector<std::string>> _backup_table_rows(
   std::vector<std::vector<std::string>> rows;
   if (!backups_dir) return rows;
   for (const auto& entry : ledger::list_backups(*backups_dir)) {
-    rows.push_back({when_cell(entry), entry.label, _size_kb(entry.size)});
+    rows.push_back({when_cell(entry), entry.label, _size_kb(entry.size), entry.description});
   }
   return rows;
 }
@@ -208,7 +209,8 @@ gui::Layout settings_pane(ledger::Db& db, const SettingsView& view) {
           "keep Undo handy.",
           P.muted, gui::FontStyle::Italic),
   });
-  layout.push_back(_table({"When", "Type", "Size"}, std::move(snapshots), {22, 14, 10}, BACKUP_TABLE, 8));
+  layout.push_back(_table({"When", "Type", "Size", "Taken before"}, std::move(snapshots), {20, 11, 8, 34},
+                          BACKUP_TABLE, 8));
   layout.push_back({
       gui::Button("Restore selected", "ACT:DO_RESTORE", {P.white, P.money_out},
                   {.width = 16, .font = gui::sans(9)}),
