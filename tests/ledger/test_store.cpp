@@ -407,9 +407,9 @@ TEST(StoreOpen, SqlitesBareErrorsNameTheFileAndWhatToDo) {
   } cases[] = {
       {text, text.string() + " is not a Hearthbook ledger (file is not a database); choose the ledger file, "
                              "or restore a snapshot from the backups folder"},
-      {folder, "cannot open " + folder.string() +
-                   " (unable to open database file); check that its folder exists and that you may read and "
-                   "write there"},
+      // Refused before SQLite is asked (which would leave a journal beside a device).
+      {folder, folder.string() + " is not a ledger file (it is not a regular file); choose the ledger file"},
+      {"/dev/null", "/dev/null is not a ledger file (it is not a regular file); choose the ledger file"},
   };
   for (const auto& c : cases) {
     try {
