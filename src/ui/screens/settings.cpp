@@ -209,7 +209,7 @@ gui::Layout settings_pane(ledger::Db& db, const SettingsView& view) {
           "keep Undo handy.",
           P.muted, gui::FontStyle::Italic),
   });
-  layout.push_back(_table({"When", "Type", "Size", "Taken before"}, std::move(snapshots), {20, 11, 8, 34},
+  layout.push_back(_table({"When", "Type", "Size", "Taken before"}, std::move(snapshots), {20, 11, 8, 62},
                           BACKUP_TABLE, 8));
   layout.push_back({
       gui::Button("Restore selected", "ACT:DO_RESTORE", {P.white, P.money_out},
