@@ -21,6 +21,8 @@ std::filesystem::path record_path(const std::filesystem::path& ledger) {
   return std::filesystem::path(ledger).concat(".verified");
 }
 
+}  // namespace
+
 bool still_verified(const std::filesystem::path& ledger) {
   const auto state = ledger_fingerprint(ledger);
   if (!state) return false;
@@ -29,8 +31,6 @@ bool still_verified(const std::filesystem::path& ledger) {
   std::getline(in, recorded);
   return recorded == *state;
 }
-
-}  // namespace
 
 std::optional<std::string> ledger_fingerprint(const std::filesystem::path& ledger) {
   struct stat st {};

@@ -38,6 +38,11 @@ enum class OpenCheck { full, unless_verified, quick, none };
 // Best effort: a record that cannot be written only means a full check next time.
 void mark_verified(const std::filesystem::path& ledger) noexcept;
 
+// True when the file is exactly as mark_verified last recorded it: a full
+// check would find nothing new. The desktop program opens with no check and
+// runs the full one in the background unless this holds.
+[[nodiscard]] bool still_verified(const std::filesystem::path& ledger);
+
 // Throws Error "{path} failed its integrity check (...); restore a snapshot ..." on a
 // damaged file, and names the file and what to do for every failure to open it.
 [[nodiscard]] OpenLedger open_ledger(const std::optional<std::filesystem::path>& path = std::nullopt,
