@@ -41,6 +41,10 @@ struct Case {
   // Untimed work around each iteration of either (write cases only).
   std::function<void(Env&)> before;
   std::function<void(Env&)> after;
+  // Untimed work before each iteration of the floor, when it differs from `before`.
+  std::function<void(Env&)> before_floor;
+  // Ratio targets per ledger size ("100k" → 2.0), judged instead of max_ratio.
+  std::vector<std::pair<std::string, double>> ratio_at{};
   // Run once before timing: an empty answer when the case and the floor
   // agree on the figure, else what differs.
   std::function<std::string(Env&)> check;
@@ -64,9 +68,13 @@ void report_child_peak_kib(long kib);
 [[nodiscard]] std::vector<Case> read_cases();
 [[nodiscard]] std::vector<Case> write_cases();
 [[nodiscard]] std::vector<Case> process_cases();
+// Every read command of hearthbook-cli against the sqlite3 shell (part of process_cases).
+[[nodiscard]] std::vector<Case> cli_read_cases();
 [[nodiscard]] std::vector<Case> statement_cases();
 // Screens through the real window (empty without the desktop code).
 [[nodiscard]] std::vector<Case> window_cases();
+// The desktop program started and quit as a whole process (empty without it).
+[[nodiscard]] std::vector<Case> desktop_cases();
 [[nodiscard]] std::vector<Case> all_cases();
 
 }  // namespace hb::bench

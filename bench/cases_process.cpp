@@ -1,8 +1,8 @@
-// Whole-process cases: what a user waits for at the command line. Each
-// hearthbook-cli command is timed from exec to exit against the same query
-// run by the sqlite3 shell on the same file, and the reports and statement
-// import against two plain-text accounting tools reading the same household
-// as a journal (the ledger's own export) or the same statement.
+// Whole-process cases: what a user waits for at the command line. The read
+// commands against the sqlite3 shell are in cases_cli.cpp; here the reports
+// and statement import are set against two plain-text accounting tools
+// reading the same household as a journal (the ledger's own export) or the
+// same statement.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -104,119 +104,11 @@ std::vector<std::string> cli(Env& e, std::vector<std::string> args) {
   return args;
 }
 
-std::vector<std::string> sqlite(Env& e, const std::string& sql) {
-  return {"sqlite3", "-readonly", e.data.ledger.string(), sql};
-}
-
-// Rows that count for income and expense in the held frame, as the reports count them.
-const std::string HELD_ROWS =
-    "WITH x AS (SELECT t.date, t.category_id AS cat, "
-    "CASE WHEN a.is_liability = 1 THEN -t.amount_pence ELSE t.amount_pence END AS v "
-    "FROM transactions t JOIN accounts a ON a.id = t.account_id "
-    "WHERE t.status = 'normal' AND t.category_id IS NOT NULL AND (t.transfer_id IS NULL OR t.transfer_id = "
-    "t.id) "
-    "AND NOT EXISTS (SELECT 1 FROM tx_splits s WHERE s.transaction_id = t.id) "
-    "UNION ALL SELECT t.date, s.category_id, CASE WHEN a.is_liability = 1 THEN -s.amount_pence ELSE "
-    "s.amount_pence END "
-    "FROM tx_splits s JOIN transactions t ON t.id = s.transaction_id JOIN accounts a ON a.id = t.account_id "
-    "WHERE t.status = 'normal' AND (t.transfer_id IS NULL OR t.transfer_id = t.id)) ";
-
 // Untimed, before a case: the tool has verified this ledger once (as any
 // earlier command on it would have), so the timing is of the command itself.
 std::string verified(Env& e) {
   run_quiet({cli_path().string(), "--ledger", e.data.ledger.string(), "check"});
   return {};
-}
-
-struct ProcessCase {
-  std::string name;
-  std::function<std::vector<std::string>(Env&)> ours;
-  std::function<std::vector<std::string>(Env&)> floor;
-};
-
-std::vector<ProcessCase> against_sqlite() {
-  return {
-      {"accounts", [](Env& e) { return cli(e, {"accounts"}); },
-       [](Env& e) {
-         return sqlite(
-             e,
-             "SELECT a.name, a.kind, a.group_name, a.is_liability, "
-             "a.opening_balance_pence + COALESCE(SUM(t.amount_pence), 0) FROM accounts a "
-             "LEFT JOIN transactions t ON t.account_id = a.id AND t.status = 'normal' "
-             "WHERE a.archived = 0 GROUP BY a.id ORDER BY a.is_liability, a.group_name, lower(a.name)");
-       }},
-      {"register",
-       [](Env& e) {
-         return cli(e, {"register", account_name(e, e.largest_account)});
-       },
-       [](Env& e) {
-         return sqlite(
-             e,
-             "SELECT t.date, p.name, c.name, t.memo, t.amount_pence, a.opening_balance_pence + "
-             "SUM(CASE WHEN t.status = 'normal' THEN t.amount_pence ELSE 0 END) OVER (ORDER BY t.date, "
-             "t.id) FROM transactions t JOIN accounts a ON a.id = t.account_id LEFT JOIN payees p ON p.id "
-             "= t.payee_id LEFT JOIN categories c ON c.id = t.category_id WHERE t.account_id = " +
-                 std::to_string(e.largest_account) +
-                 " AND t.status = 'normal' ORDER BY t.date DESC, t.id DESC");
-       }},
-      {"search",
-       [](Env& e) {
-         return cli(e, {"search", "tesco"});
-       },
-       [](Env& e) {
-         return sqlite(
-             e,
-             "SELECT t.date, a.name, p.name, c.name, t.memo, t.amount_pence FROM transactions t JOIN "
-             "accounts a ON a.id = t.account_id LEFT JOIN payees p ON p.id = t.payee_id LEFT JOIN "
-             "categories c ON c.id = t.category_id WHERE t.memo LIKE '%tesco%' OR p.name LIKE '%tesco%' "
-             "OR c.name LIKE '%tesco%' ORDER BY t.date DESC, t.id DESC LIMIT 200");
-       }},
-      {"report income",
-       [](Env& e) {
-         return cli(e, {"report", "income"});
-       },
-       [](Env& e) {
-         return sqlite(
-             e, HELD_ROWS +
-                    "SELECT substr(x.date, 1, 7) AS m, SUM(CASE WHEN c.kind = 'income' THEN x.v END), "
-                    "-SUM(CASE WHEN c.kind = 'expense' THEN x.v END) FROM x JOIN categories c ON c.id = "
-                    "x.cat GROUP BY m ORDER BY m");
-       }},
-      {"report spend",
-       [](Env& e) {
-         return cli(e, {"report", "spend"});
-       },
-       [](Env& e) {
-         return sqlite(
-             e, HELD_ROWS +
-                    "SELECT c.name, -SUM(x.v) AS s FROM x JOIN categories c ON c.id = x.cat WHERE c.kind = "
-                    "'expense' GROUP BY c.id ORDER BY s DESC");
-       }},
-      {"report networth",
-       [](Env& e) {
-         return cli(e, {"report", "networth"});
-       },
-       [](Env& e) {
-         return sqlite(
-             e,
-             "WITH m AS (SELECT substr(t.date, 1, 7) AS month, SUM(CASE WHEN a.is_liability = 1 THEN "
-             "-t.amount_pence ELSE t.amount_pence END) AS v FROM transactions t JOIN accounts a ON a.id = "
-             "t.account_id WHERE t.status = 'normal' GROUP BY month) SELECT month, (SELECT "
-             "SUM(CASE WHEN is_liability = 1 THEN -opening_balance_pence ELSE opening_balance_pence END) "
-             "FROM accounts) + SUM(v) OVER (ORDER BY month) FROM m ORDER BY month");
-       }},
-      {"report transactions",
-       [](Env& e) {
-         return cli(e, {"report", "transactions"});
-       },
-       [](Env& e) {
-         return sqlite(
-             e,
-             "SELECT t.date, a.name, p.name, c.name, t.memo, t.amount_pence FROM transactions t LEFT JOIN "
-             "accounts a ON a.id = t.account_id LEFT JOIN payees p ON p.id = t.payee_id LEFT JOIN "
-             "categories c ON c.id = t.category_id WHERE t.status <> 'void' ORDER BY t.date DESC, t.id DESC");
-       }},
-  };
 }
 
 // The same question put to a plain-text accounting tool; `tool` is hledger or ledger.
@@ -268,17 +160,7 @@ std::vector<PeerQuestion> peer_questions() {
 }  // namespace
 
 std::vector<Case> process_cases() {
-  std::vector<Case> cases;
-  for (const auto& p : against_sqlite()) {
-    cases.push_back({.name = "cli " + p.name,
-                     .target = "≤ 2× sqlite3 shell",
-                     .max_ratio = 2.0,
-                     .run = [p](Env& e) { run_quiet(p.ours(e)); },
-                     .floor = [p](Env& e) { run_quiet(p.floor(e)); },
-                     .check = verified,
-                     .measure_memory = false,
-                     .judged_at_every_size = true});
-  }
+  std::vector<Case> cases = cli_read_cases();
   for (const auto& q : peer_questions()) {
     for (const std::string tool : {"hledger", "ledger"}) {
       cases.push_back({.name = "cli vs " + tool + ": " + q.name,

@@ -48,26 +48,31 @@ namespace {
 // Every row that counts for income and expense, in the held frame: normal
 // rows that are not a transfer's mirror leg, categorised rows and split
 // parts each under their own category.
-constexpr const char* HELD_ROWS = R"(
+// The plain query for "every categorised money line in the held frame", with
+// the dates a person would put in it: none for the whole ledger, or a
+// window's own bounds :start and :end (which SQLite answers from the date index).
+std::string held_rows(bool windowed = false) {
+  const std::string dates = windowed ? " AND t.date >= :start AND t.date <= :end" : "";
+  return R"(
   x AS (
     SELECT t.date, t.category_id AS cat,
            CASE WHEN a.is_liability = 1 THEN -t.amount_pence ELSE t.amount_pence END AS v
     FROM transactions t JOIN accounts a ON a.id = t.account_id
     WHERE t.status = 'normal' AND t.category_id IS NOT NULL
-      AND (t.transfer_id IS NULL OR t.transfer_id = t.id)
-      AND (:start IS NULL OR t.date >= :start) AND (:end IS NULL OR t.date <= :end)
+      AND (t.transfer_id IS NULL OR t.transfer_id = t.id))" +
+         dates + R"(
     UNION ALL
     SELECT t.date, s.category_id,
            CASE WHEN a.is_liability = 1 THEN -s.amount_pence ELSE s.amount_pence END
     FROM tx_splits s JOIN transactions t ON t.id = s.transaction_id JOIN accounts a ON a.id = t.account_id
-    WHERE t.status = 'normal' AND (t.transfer_id IS NULL OR t.transfer_id = t.id)
-      AND (:start IS NULL OR t.date >= :start) AND (:end IS NULL OR t.date <= :end))
+    WHERE t.status = 'normal' AND (t.transfer_id IS NULL OR t.transfer_id = t.id))" +
+         dates + R"()
 )";
+}
 
-void bind_window(SQLite::Statement& q, const std::optional<std::string>& start,
-                 const std::optional<std::string>& end) {
-  ledger::bind_opt(q, ":start", start);
-  ledger::bind_opt(q, ":end", end);
+void bind_window(SQLite::Statement& q, const std::string& start, const std::string& end) {
+  q.bind(":start", start);
+  q.bind(":end", end);
 }
 
 // ---- balances ------------------------------------------------------------------
@@ -193,23 +198,21 @@ std::vector<ListedFloor> listing_floor(Db& db, bool include_void, std::optional<
 // ---- reports --------------------------------------------------------------------------
 
 reports::IncomeExpense income_floor(Db& db) {
-  SQLite::Statement q(db, std::string("WITH ") + HELD_ROWS +
+  SQLite::Statement q(db, std::string("WITH ") + held_rows() +
                               "SELECT COALESCE(SUM(CASE WHEN c.kind = 'income' THEN x.v END), 0), "
                               "COALESCE(-SUM(CASE WHEN c.kind = 'expense' THEN x.v END), 0) "
                               "FROM x JOIN categories c ON c.id = x.cat");
-  bind_window(q, std::nullopt, std::nullopt);
   q.executeStep();
   const Pence income = q.getColumn(0).getInt64(), expense = q.getColumn(1).getInt64();
   return {income, expense, income - expense};
 }
 
 std::vector<reports::MonthIncomeExpense> monthly_floor(Db& db) {
-  SQLite::Statement q(db, std::string("WITH ") + HELD_ROWS +
+  SQLite::Statement q(db, std::string("WITH ") + held_rows() +
                               "SELECT substr(x.date, 1, 7) AS month, "
                               "COALESCE(SUM(CASE WHEN c.kind = 'income' THEN x.v END), 0), "
                               "COALESCE(-SUM(CASE WHEN c.kind = 'expense' THEN x.v END), 0) "
                               "FROM x JOIN categories c ON c.id = x.cat GROUP BY month ORDER BY month");
-  bind_window(q, std::nullopt, std::nullopt);
   std::vector<reports::MonthIncomeExpense> out;
   while (q.executeStep()) {
     const Pence income = q.getColumn(1).getInt64(), expense = q.getColumn(2).getInt64();
@@ -219,10 +222,9 @@ std::vector<reports::MonthIncomeExpense> monthly_floor(Db& db) {
 }
 
 std::vector<reports::CategoryAmount> breakdown_floor(Db& db) {
-  SQLite::Statement q(db, std::string("WITH ") + HELD_ROWS +
+  SQLite::Statement q(db, std::string("WITH ") + held_rows() +
                               "SELECT c.name, -SUM(x.v) AS amount FROM x JOIN categories c ON c.id = x.cat "
                               "WHERE c.kind = 'expense' GROUP BY c.name ORDER BY amount DESC");
-  bind_window(q, std::nullopt, std::nullopt);
   std::vector<reports::CategoryAmount> out;
   while (q.executeStep()) out.push_back({q.getColumn(0).getString(), q.getColumn(1).getInt64()});
   return out;
@@ -245,7 +247,7 @@ std::vector<reports::NetWorthPoint> net_worth_floor(Db& db) {
 
 std::vector<reports::BudgetActual> budget_floor(Db& db, const std::string& period) {
   SQLite::Statement q(
-      db, std::string("WITH ") + HELD_ROWS +
+      db, std::string("WITH ") + held_rows(/*windowed=*/true) +
               ", lim AS (SELECT c.id, c.name, COALESCE(m.limit_pence, y.limit_pence / 12) AS limit_pence "
               "FROM categories c "
               "LEFT JOIN budgets m ON m.category_id = c.id AND m.period = :period AND m.is_annual = 0 "

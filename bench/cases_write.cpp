@@ -249,6 +249,7 @@ std::vector<Case> all_cases() {
                std::make_move_iterator(reads.end()));
   for (Case& c : statement_cases()) cases.push_back(std::move(c));
   for (Case& c : window_cases()) cases.push_back(std::move(c));
+  for (Case& c : desktop_cases()) cases.push_back(std::move(c));
   auto processes = process_cases();
   cases.insert(cases.end(), std::make_move_iterator(processes.begin()),
                std::make_move_iterator(processes.end()));

@@ -139,10 +139,12 @@ void register_cases(const Options& o) {
                                            mismatches()[name] = c.check(env);
                                          }
                                          const auto& body = is_floor ? c.floor : c.run;
+                                         const auto& before =
+                                             is_floor && c.before_floor ? c.before_floor : c.before;
                                          for (auto _ : state) {
-                                           if (c.before) {
+                                           if (before) {
                                              state.PauseTiming();
-                                             c.before(env);
+                                             before(env);
                                              state.ResumeTiming();
                                            }
                                            body(env);
@@ -349,9 +351,23 @@ int run_suite(int argc, char** argv) {
       const double t = collector.seconds[core], f = collector.seconds[floor];
       const double ratio = t / f;
       std::string verdict = "—";
-      const bool judged = (size.name == "100k" || c.judged_at_every_size) && c.max_ratio;
+      bool has_ratio = c.max_ratio.has_value();
+      double most_ratio = c.max_ratio.value_or(0.0);
+      std::string target = c.target;
+      if (!c.ratio_at.empty()) {
+        has_ratio = false;
+        target.clear();
+        for (const auto& [at, most] : c.ratio_at) {
+          target += (target.empty() ? "" : ", ") + format_number(most, "≤ %.0f×") + " at " + at;
+          if (at == size.name) {
+            has_ratio = true;
+            most_ratio = most;
+          }
+        }
+      }
+      const bool judged = (size.name == "100k" || c.judged_at_every_size || !c.ratio_at.empty()) && has_ratio;
       if (judged) {
-        verdict = ratio <= *c.max_ratio ? "pass" : "miss";
+        verdict = ratio <= most_ratio ? "pass" : "miss";
         if (verdict == "miss") ++misses;
       }
       if (c.max_seconds && size.name == c.judged_at) {
@@ -361,9 +377,10 @@ int run_suite(int argc, char** argv) {
       if (const auto it = mismatches().find(core); it != mismatches().end() && !it->second.empty()) {
         verdict = "floor differs: " + it->second;
       }
-      timing.push_back({c.name, size.name, format_time(t), format_time(f), format_number(ratio, "%.2f×"),
-                        judged || !c.max_ratio || c.max_seconds ? c.target : "(" + c.target + " at 100k)",
-                        verdict});
+      timing.push_back(
+          {c.name, size.name, format_time(t), format_time(f), format_number(ratio, "%.2f×"),
+           judged || !has_ratio || c.max_seconds || !c.ratio_at.empty() ? target : "(" + target + " at 100k)",
+           verdict});
       if (c.name == "preview_import" || c.name == "import_csv") {
         preview_import += t;
         ++parts;

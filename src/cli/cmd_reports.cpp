@@ -39,6 +39,18 @@ std::string_view report_label(std::string_view given) {
   throw UsageError("unknown report '" + std::string(given) + "'; known: " + known);
 }
 
+void write_transaction_fields(json::Writer& w, const reports::ReportTransaction& r) {
+  w.field("id", r.id)
+      .field("date", r.date)
+      .field("amount_pence", r.amount_pence)
+      .field("memo", r.memo)
+      .field("payee_id", r.payee_id)
+      .field("account_name", r.account_name.to_optional())
+      .field("payee_name", r.payee_name.to_optional())
+      .field("category_name", r.category_name.to_optional())
+      .field("is_transfer", static_cast<std::int64_t>(r.is_transfer ? 1 : 0));
+}
+
 void write_records(json::Writer& w, const reports::DrawPlan& plan) {
   std::visit(
       [&](const auto& rows) {
@@ -74,15 +86,7 @@ void write_records(json::Writer& w, const reports::DrawPlan& plan) {
                   .field("actual_pence", r.actual_pence)
                   .field("delta_pence", r.delta_pence);
             } else if constexpr (std::is_same_v<T, std::vector<reports::ReportTransaction>>) {
-              w.field("id", r.id)
-                  .field("date", r.date)
-                  .field("amount_pence", r.amount_pence)
-                  .field("memo", r.memo)
-                  .field("payee_id", r.payee_id)
-                  .field("account_name", r.account_name.to_optional())
-                  .field("payee_name", r.payee_name.to_optional())
-                  .field("category_name", r.category_name.to_optional())
-                  .field("is_transfer", static_cast<std::int64_t>(r.is_transfer ? 1 : 0));
+              write_transaction_fields(w, r);
             }
             w.end_object();
           }
@@ -138,6 +142,29 @@ void print_transactions(Context& ctx, const reports::ReportFilters& filters) {
   table.print(ctx.out);
 }
 
+// The same report as CSV or as JSON records, each row written as the query
+// hands it over.
+void export_transactions(Context& ctx, const reports::ReportFilters& filters) {
+  auto& db = ctx.db();
+  const auto filter = reports::transaction_filter(db, filters);
+  if (ctx.csv()) {
+    const reports::PlanTable table = reports::_plan_table(reports::DrawPlan{}, "Transactions");
+    ctx.out << reports::csv_record(table.headings, {});
+    reports::for_each_transaction(db, filter, [&](reports::ReportTransaction&& r) {
+      ctx.out << reports::csv_record(reports::transaction_cells(r), table.money);
+    });
+    return;
+  }
+  json::Writer w(ctx.out);
+  w.begin_array();
+  reports::for_each_transaction(db, filter, [&](reports::ReportTransaction&& r) {
+    w.begin_object();
+    write_transaction_fields(w, r);
+    w.end_object();
+  });
+  w.end_array();
+}
+
 int report_command(Context& ctx) {
   auto& db = ctx.db();
   const std::string_view label = report_label(ctx.inv.positionals.at(0));
@@ -169,8 +196,12 @@ int report_command(Context& ctx) {
     throw UsageError("--pdf writes a file; it takes neither --csv nor --json");
   if (pdf_path && pdf_path->empty()) throw UsageError("--pdf needs the path of the file to write");
 
-  if (transactions && !pdf_path && !ctx.csv() && !ctx.json()) {
-    print_transactions(ctx, filters);
+  if (transactions && !pdf_path) {
+    if (ctx.csv() || ctx.json()) {
+      export_transactions(ctx, filters);
+    } else {
+      print_transactions(ctx, filters);
+    }
     return 0;
   }
   const reports::DrawPlan plan = reports::report_figures(db, label, period, filters);

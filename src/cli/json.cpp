@@ -42,37 +42,46 @@ std::size_t utf8_length(std::string_view text, std::size_t i) {
 }  // namespace
 
 void write_string(std::ostream& out, std::string_view text) {
-  out.put('"');
+  // Built whole and written once: a stream write per character is most of
+  // the time of a large listing.
+  std::string escaped;
+  escaped.reserve(text.size() + 2);
+  escaped += '"';
   std::size_t i = 0;
   while (i < text.size()) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+      escaped += static_cast<char>(c);
+      ++i;
+      continue;
+    }
     switch (c) {
       case '"':
-        out << "\\\"";
+        escaped += "\\\"";
         ++i;
         continue;
       case '\\':
-        out << "\\\\";
+        escaped += "\\\\";
         ++i;
         continue;
       case '\n':
-        out << "\\n";
+        escaped += "\\n";
         ++i;
         continue;
       case '\r':
-        out << "\\r";
+        escaped += "\\r";
         ++i;
         continue;
       case '\t':
-        out << "\\t";
+        escaped += "\\t";
         ++i;
         continue;
       case '\b':
-        out << "\\b";
+        escaped += "\\b";
         ++i;
         continue;
       case '\f':
-        out << "\\f";
+        escaped += "\\f";
         ++i;
         continue;
       default:
@@ -81,20 +90,21 @@ void write_string(std::ostream& out, std::string_view text) {
     if (c < 0x20) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out << buf;
+      escaped += buf;
       ++i;
       continue;
     }
     const std::size_t n = utf8_length(text, i);
     if (n == 0) {
-      out << "\\ufffd";
+      escaped += "\\ufffd";
       ++i;
       continue;
     }
-    out.write(text.data() + i, static_cast<std::streamsize>(n));
+    escaped.append(text.data() + i, n);
     i += n;
   }
-  out.put('"');
+  escaped += '"';
+  out.write(escaped.data(), static_cast<std::streamsize>(escaped.size()));
 }
 
 Writer::~Writer() {
@@ -103,8 +113,8 @@ Writer::~Writer() {
 
 void Writer::newline() {
   if (!stack_.empty() && stack_.back().compact) return;
-  out_.put('\n');
-  for (std::size_t k = 0; k < stack_.size(); ++k) out_ << "  ";
+  const std::string indent = "\n" + std::string(2 * stack_.size(), ' ');
+  out_.write(indent.data(), static_cast<std::streamsize>(indent.size()));
 }
 
 void Writer::before_value() {

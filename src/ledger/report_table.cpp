@@ -100,6 +100,12 @@ std::string report_export_csv(Db& /*db*/, const DrawPlan& plan, std::string_view
   return out;
 }
 
+std::string csv_record(const std::vector<std::string>& fields, const std::vector<bool>& money) {
+  std::string out;
+  _csv_record(out, fields, money);
+  return out;
+}
+
 std::string _csv_text_cell(const std::string& text) {
   if (text.empty()) return text;
   switch (text.front()) {

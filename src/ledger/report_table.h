@@ -30,6 +30,10 @@ struct PlanTable {
 // gets a leading apostrophe; amounts are written as they are.
 [[nodiscard]] std::string report_export_csv(Db& db, const DrawPlan& plan, std::string_view label);
 
+// One record of that CSV text (with its CR LF), for a caller that writes the
+// rows as they come: `money` marks the columns written as they are.
+[[nodiscard]] std::string csv_record(const std::vector<std::string>& fields, const std::vector<bool>& money);
+
 // A text cell as it is safe to hand to a spreadsheet: one beginning with =, +,
 // -, @, a tab or a carriage return (which a spreadsheet may run as a formula)
 // behind an apostrophe, so it shows as the text it is; any other unchanged.

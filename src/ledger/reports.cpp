@@ -21,19 +21,28 @@ namespace {
 // that has parts counts through them alone, so a category left on a split row
 // cannot count its amount twice. Mirror legs never appear: a transfer counts
 // once, through its canonical leg, and only when that leg was given a category.
-// Reports read most of the table, so one sequential pass (NOT INDEXED) beats
-// walking an index and fetching each row from it.
-constexpr const char* LINES_CTE = R"sql(
+// A report over the whole ledger reads most of the table, so one sequential
+// pass (NOT INDEXED) beats walking an index and fetching each row from it; a
+// report over a window reads only its dates through the date index. Each
+// bound is in the text only when given: "(:start IS NULL OR ...)" would keep
+// SQLite from the index whatever the values.
+std::string lines_cte(const DateWindow& window) {
+  const bool start = _bound(window.start).has_value();
+  const bool end = _bound(window.end).has_value();
+  std::string dates;
+  if (start) dates += "\n    AND t.date >= :start";
+  if (end) dates += "\n    AND t.date <= :end";
+  return std::string(R"sql(
 WITH lines AS (
   SELECT t.date AS date, t.status AS status, c.id AS category_id, c.name AS name, c.kind AS kind,
          CASE WHEN a.is_liability = 1 THEN -t.amount_pence ELSE t.amount_pence END AS value
-  FROM transactions t NOT INDEXED
+  FROM transactions t)sql") +
+         (start || end ? "" : " NOT INDEXED") + R"sql(
   JOIN accounts a ON a.id = t.account_id
   JOIN categories c ON c.id = t.category_id
   WHERE (t.transfer_id IS NULL OR t.transfer_id = t.id)
-    AND NOT EXISTS (SELECT 1 FROM tx_splits s WHERE s.transaction_id = t.id)
-    AND (:start IS NULL OR t.date >= :start)
-    AND (:end IS NULL OR t.date <= :end)
+    AND NOT EXISTS (SELECT 1 FROM tx_splits s WHERE s.transaction_id = t.id))sql" +
+         dates + R"sql(
   UNION ALL
   SELECT t.date, t.status, c.id, c.name, c.kind,
          CASE WHEN a.is_liability = 1 THEN -s.amount_pence ELSE s.amount_pence END
@@ -41,20 +50,18 @@ WITH lines AS (
   JOIN transactions t ON t.id = s.transaction_id
   JOIN accounts a ON a.id = t.account_id
   JOIN categories c ON c.id = s.category_id
-  WHERE (t.transfer_id IS NULL OR t.transfer_id = t.id)
-    AND (:start IS NULL OR t.date >= :start)
-    AND (:end IS NULL OR t.date <= :end)
-)
-)sql";
+  WHERE (t.transfer_id IS NULL OR t.transfer_id = t.id))sql" +
+         dates + "\n)\n";
+}
 
 void _bind_window(SQLite::Statement& st, const DateWindow& window) {
-  bind_opt(st, ":start", _bound(window.start));
-  bind_opt(st, ":end", _bound(window.end));
+  if (const auto start = _bound(window.start)) st.bind(":start", *start);
+  if (const auto end = _bound(window.end)) st.bind(":end", *end);
 }
 
 // Spending per expense category id over the window, normal rows only.
 std::map<std::int64_t, Pence> _spending_by_category(Db& db, const DateWindow& window) {
-  SQLite::Statement st(db, std::string(LINES_CTE) + R"sql(
+  SQLite::Statement st(db, lines_cte(window) + R"sql(
     SELECT category_id, SUM(CASE WHEN status = 'normal' THEN value ELSE 0 END) AS total
     FROM lines WHERE kind = 'expense' GROUP BY category_id)sql");
   _bind_window(st, window);
@@ -97,7 +104,7 @@ std::optional<std::string> _bound(const std::optional<std::string>& bound) {
 }
 
 IncomeExpense income_vs_expense(Db& db, const DateWindow& window) {
-  SQLite::Statement st(db, std::string(LINES_CTE) + R"sql(
+  SQLite::Statement st(db, lines_cte(window) + R"sql(
     SELECT COALESCE(SUM(CASE WHEN kind = 'income' AND status = 'normal' THEN value END), 0) AS income,
            COALESCE(SUM(CASE WHEN kind = 'expense' AND status = 'normal' THEN value END), 0) AS expense
     FROM lines)sql");
@@ -111,7 +118,7 @@ IncomeExpense income_vs_expense(Db& db, const DateWindow& window) {
 }
 
 std::vector<MonthIncomeExpense> monthly_income_expense(Db& db, const DateWindow& window) {
-  SQLite::Statement st(db, std::string(LINES_CTE) + R"sql(
+  SQLite::Statement st(db, lines_cte(window) + R"sql(
     SELECT substr(date, 1, 7) AS month,
            COALESCE(SUM(CASE WHEN kind = 'income' AND status = 'normal' THEN value END), 0) AS income,
            COALESCE(SUM(CASE WHEN kind = 'expense' AND status = 'normal' THEN value END), 0) AS expense
@@ -133,7 +140,7 @@ std::vector<CategoryAmount> category_breakdown(Db& db, std::string_view kind, co
   if (kind != "income" && kind != "expense") return {};
   // Grouped by name: two categories of one name count as one line. A category
   // whose rows are all void still appears, with 0.
-  SQLite::Statement st(db, std::string(LINES_CTE) + R"sql(
+  SQLite::Statement st(db, lines_cte(window) + R"sql(
     SELECT name, SUM(CASE WHEN status = 'normal' THEN value ELSE 0 END) AS total
     FROM lines WHERE kind = :kind GROUP BY name)sql");
   _bind_window(st, window);

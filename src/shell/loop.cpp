@@ -1,14 +1,22 @@
 #include "shell/loop.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 #include "gui/window.h"
 #include "ledger/backup.h"
 #include "ledger/paths.h"
 #include "shell/popups.h"
 #include "shell/services.h"
+#include "shell/start_checks.h"
 #include "shell/undo_note.h"
 #include "shell/window.h"
+#include "ui/theme.h"
 
 namespace hb::shell {
 namespace {
@@ -34,6 +42,37 @@ std::optional<std::string> take_pre_action_snapshot(ledger::Db& db) {
   } catch (const std::exception& e) {
     return std::string(e.what());  // the backups folder itself could not be made
   }
+}
+
+void set_status(gui::Window& window, const std::string& text, bool alarm = false) {
+  if (!window.has("STATUS")) return;
+  gui::Update change{.value = text};
+  if (alarm) change.colours = gui::ColourPair{ui::PALETTE.money_out, ui::PALETTE.bg};
+  window.update("STATUS", change);
+}
+
+std::string joined_note(const std::string& note, const std::string& more) {
+  return note.empty() ? more : note + "  ·  " + more;
+}
+
+// Start-up's background work must end before anything is changed: it may
+// still find the file damaged, and the day's snapshot comes before the day's
+// first change. The window keeps painting meanwhile; the user's own input
+// waits. The check's failure, when it failed.
+std::optional<std::string> wait_for_start_checks(gui::Window& window) {
+  StartChecks* checks = start_checks();
+  if (!checks) return std::nullopt;
+  checks->start_owed();
+  if (checks->running()) {
+    set_status(window, CHECKING_WAIT_NOTE);
+    while (checks->running()) {
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    set_status(window, "");
+  }
+  checks->wait();
+  return checks->failure();
 }
 
 }  // namespace
@@ -66,6 +105,11 @@ std::optional<Outcome> handle_action(const std::string& event, const gui::Values
   std::optional<std::string> snapshot_failure;
   std::optional<ChangeWatch> watch;
   if (is_mutating_action(event)) {
+    if (const auto failure = wait_for_start_checks(window)) {
+      set_status(window, CHECK_FAILED_NOTE, true);
+      _alert(check_failed_message(*failure), true, "Ledger check");
+      return std::nullopt;
+    }
     try {
       snapshot_failure = take_pre_action_snapshot(db);
     } catch (const ledger::LedgerDamaged& e) {
@@ -93,18 +137,43 @@ Outcome run(ledger::Db& db, UiState& state, const Dispatch& dispatch) {
   const auto screenshot = state.text(KEY_SCREENSHOT);
   const bool selftest = state.flag(KEY_SELFTEST, false);
   gui::Window window = build_window(db, state, {.show = !screenshot});
+  StartChecks* checks = start_checks();
   if (screenshot) {
     if (!window.save_png(*screenshot))
       throw std::runtime_error("could not save the screenshot to " + *screenshot);
     window.close();
+    if (checks) checks->start_owed();
     return Outcome::quit();
   }
+  // The window is up: what start-up owes the ledger runs now, in the background.
+  if (checks) checks->start_owed();
   if (selftest) {
     window.close();
     return Outcome::quit();
   }
-  // The window is up: the next change's undo point is made while the user reads it.
-  if (auto* keeper = snapshot_keeper()) keeper->prepare(db);
+  // Then the next change's undo point is made while the user reads the screen.
+  const auto settled = [&db, checks, &window] {
+    if (const auto failure = checks ? checks->failure() : std::nullopt) {
+      set_status(window, CHECK_FAILED_NOTE, true);
+    } else if (auto* keeper = snapshot_keeper()) {
+      keeper->prepare(db);
+    }
+  };
+  std::unique_ptr<QTimer> poll;
+  if (checks && checks->running()) {
+    const std::string note = window.text("STATUS");
+    set_status(window, joined_note(note, CHECKING_NOTE));
+    poll = std::make_unique<QTimer>();
+    QObject::connect(poll.get(), &QTimer::timeout, [checks, &window, &poll, note, settled] {
+      if (checks->running()) return;
+      poll->stop();
+      set_status(window, note);
+      settled();
+    });
+    poll->start(100);
+  } else {
+    settled();
+  }
   while (true) {
     const gui::Event event = window.read();
     if (event.closed() || event.key == "QUIT") return Outcome::quit();

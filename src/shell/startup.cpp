@@ -1,5 +1,7 @@
 #include "shell/startup.h"
 
+#include <sqlite3.h>
+
 #include <QApplication>
 #include <algorithm>
 #include <cctype>
@@ -17,6 +19,7 @@
 #include "shell/popups.h"
 #include "shell/screens.h"
 #include "shell/services.h"
+#include "shell/start_checks.h"
 #include "shell/state.h"
 #include "shell/trace.h"
 #include "ui/theme.h"
@@ -68,6 +71,30 @@ void snapshot_and_prune(ledger::Db& db, bool force) {
   }
 }
 
+// What tells whether the ledger changed while the program ran: SQLite's
+// count of commits by other connections and this connection's own changes.
+struct ChangeMark {
+  std::int64_t data_version = 0;
+  std::int64_t own_changes = 0;
+  bool operator==(const ChangeMark&) const = default;
+};
+
+std::optional<ChangeMark> change_mark(ledger::Db& db) noexcept {
+  try {
+    return ChangeMark{db.execAndGet("PRAGMA data_version").getInt64(),
+                      sqlite3_total_changes64(db.getHandle())};
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+// The mark taken once the ledger was opened; none after a restore, when the
+// file is another one.
+std::optional<ChangeMark>& start_mark() {
+  static std::optional<ChangeMark> mark;
+  return mark;
+}
+
 void report_failure(const std::string& kind, const std::string& message, const std::string& trace) {
   std::cerr << "\nHearthbook stopped with an error:\n\n" << kind << ": " << message << "\n";
   if (!trace.empty()) std::cerr << "Call trace (innermost first):\n" << trace;
@@ -94,14 +121,21 @@ int start(int argc, char** argv, const std::vector<std::string>& args) {
   ui::apply_theme();
   ui::_set_default_icon();
 
-  // A failure here ends the run through the top-level report, before any snapshot.
-  ledger::OpenLedger open = ledger::open_ledger();
-
-  // The daily snapshot: skipped when one exists for today already.
-  snapshot_and_prune(*open.db, /*force=*/false);
+  // A failure here ends the run through the top-level report, before any
+  // snapshot. A file found sound and unchanged since is not read again; any
+  // other gets its full check after the first window, with the daily
+  // snapshot (skipped when one exists for today), before any change.
+  ledger::OpenLedger open = ledger::open_ledger(std::nullopt, ledger::OpenCheck::none);
+  const fs::path backups = paths::backups_dir();
+  StartChecks checks(open.path, backups);
+  const ScopedStartChecks installed_checks(checks);
+  checks.owe(StartChecks::owed(*open.db, backups));
+  mark_opened(*open.db);
 
   const StartScreen first = start_screen(args);
   if (first.error) {
+    checks.start_owed();
+    checks.wait();
     std::cout << *first.error << std::endl;
     return EXIT_BAD_SCREEN;
   }
@@ -140,8 +174,19 @@ int start(int argc, char** argv, const std::vector<std::string>& args) {
 
 }  // namespace
 
+void mark_opened(ledger::Db& db) { start_mark() = change_mark(db); }
+
 void shut_down(ledger::OpenLedger& open) {
-  if (open.db) snapshot_and_prune(*open.db, /*force=*/true);
+  // The daily snapshot is never skipped, nor a check cut short by quitting.
+  if (auto* checks = start_checks()) {
+    checks->start_owed();
+    checks->wait();
+  }
+  // Nothing changed in this run: the ledger is as it was, and a copy of it
+  // would only push an older snapshot out of the folder.
+  const bool changed = !open.db || !start_mark() || change_mark(*open.db) != start_mark();
+  start_mark().reset();
+  if (open.db && changed) snapshot_and_prune(*open.db, /*force=*/true);
   if (auto* keeper = snapshot_keeper()) keeper->cancel();
   open.db.reset();
 }
@@ -153,8 +198,12 @@ void window_loop(ledger::OpenLedger& open, UiState& state, const Dispatch& dispa
     if (outcome.kind == Outcome::Kind::quit) return;
     if (outcome.kind == Outcome::Kind::restore) {
       const fs::path snapshot = outcome.payload;
-      // The file is replaced under closed connections only, the standby's included.
+      // The file is replaced under closed connections only, the standby's and
+      // the start-up check's included.
       if (auto* keeper = snapshot_keeper()) keeper->cancel();
+      auto* checks = start_checks();
+      if (checks) checks->cancel();
+      start_mark().reset();
       open.db.reset();
       std::optional<std::string> refused;
       try {
@@ -166,6 +215,11 @@ void window_loop(ledger::OpenLedger& open, UiState& state, const Dispatch& dispa
         refused = e.what();
       }
       open = ledger::open_ledger(open.path);
+      // Reopened with its full check: what stands is what is owed now.
+      if (checks) {
+        checks->clear();
+        checks->owe(StartChecks::owed(*open.db, paths::backups_dir()));
+      }
       if (refused) {
         _alert("Restore failed: " + *refused + "\n\nThe ledger was left as it was.", true, "Restore");
       } else {

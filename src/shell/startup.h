@@ -40,8 +40,14 @@ struct StartScreen {
 // first window in self-test or when a screenshot is asked for.
 void window_loop(ledger::OpenLedger& open, UiState& state, const Dispatch& dispatch = default_dispatch());
 
-// The forced on-exit snapshot and prune (failures ignored), then the
-// connection closed. With the snapshot keeper installed, its standby of the
+// Records the ledger as it was opened for this run, so that shut_down can
+// tell whether anything changed since.
+void mark_opened(ledger::Db& db);
+
+// Waits for start-up's background work (the daily snapshot is never skipped).
+// Then, unless the ledger was marked as opened and nothing changed since (in
+// this program or another), the forced on-exit snapshot and prune (failures
+// ignored); then the connection closed. With the snapshot keeper installed, its standby of the
 // last change is that snapshot when it is of the ledger as it is, and any
 // standby still being made is waited for. With no connection left (a failed
 // restore) nothing is taken.

@@ -3,6 +3,7 @@
 
 #include "cli/cli_run.h"
 #include "ledger/db.h"
+#include "ledger/reconcile.h"
 #include "ledger/transactions.h"
 #include "support/temp_ledger.h"
 
@@ -222,7 +223,16 @@ TEST(CliTransactions, RegisterIsNewestFirstWithRunningBalancesAndFilters) {
   const auto shown = l.json({"register", "pot"});
   ASSERT_EQ(shown["rows"].size(), 2u);
   EXPECT_EQ(shown["rows"][0]["running_balance_pence"].as_int(), 10200);
-  EXPECT_EQ(l.json({"register", "Pot", "--unreconciled"})["rows"].size(), 2u);
+  {
+    // One reconciled row, ticked as the Reconcile dialog ticks it.
+    auto db = hb::ledger::connect(l.path, false);
+    const std::int64_t ids[] = {in};
+    (void)hb::ledger::set_cleared(*db, ids);
+  }
+  const auto open_rows = l.json({"register", "Pot", "--unreconciled"})["rows"];
+  ASSERT_EQ(open_rows.size(), 1u) << "the reconciled row and the void one are left out";
+  EXPECT_EQ(open_rows[0]["id"].as_int(), out);
+  EXPECT_EQ(l.json({"register", "Pot"})["rows"].size(), 2u) << "without the flag the reconciled row shows";
 
   const auto table = l.run({"register", "Pot", "--all"});
   EXPECT_NE(table.out.find("void"), std::string::npos);

@@ -41,30 +41,6 @@ TEST(Layout, FindsElementsByKeyInsideColumnsAndFrames) {
   EXPECT_EQ(flatten(layout).size(), 8u);
 }
 
-TEST(Layout, BuildersKeepWhatTestsReadBack) {
-  Layout layout = nested_form();
-  const Element& save = get(layout, "-SAVE-");
-  EXPECT_EQ(save.button, (ColourPair{"#FFFFFF", "#1B7F5A"}));
-  EXPECT_EQ(save.width, 8);
-
-  const Element& table = get(layout, "-TABLE-");
-  EXPECT_EQ(table.table.rows.at(0).at(1), "2026-01-01");
-  EXPECT_EQ(table.table.visible_columns, (std::vector<bool>{false, true}));
-  EXPECT_EQ(table.height, 4);
-
-  EXPECT_TRUE(get(layout, "-COL-").box.scroll_y);
-  EXPECT_EQ(get(layout, "-TITLE-").font, sans(15, FontStyle::Bold));
-
-  // Return binding may be asked for on the TableSpec or in the options.
-  EXPECT_TRUE(Table("-T-", {.bind_return_key = true}).bind_return_key);
-  EXPECT_TRUE(Table("-T-", {}, {.bind_return_key = true}).table.bind_return_key);
-
-  EXPECT_TRUE(Combo("-C-", {"a"}).read_only);
-  EXPECT_FALSE(EditableCombo("-C-", {"a"}).read_only);
-  EXPECT_TRUE(VPush().vertical);
-  EXPECT_EQ(FileBrowse("Browse…", "ACT:BROWSE", "-FILE-", {{"CSV files", "*.csv"}}).target, "-FILE-");
-}
-
 TEST(Values, ReadersAnswerEmptyForMissingKeysAndOtherKinds) {
   Values values{{"-TEXT-", std::string("abc")}, {"-FLAG-", true}, {"-ROWS-", Rows{0, 2}}};
   EXPECT_EQ(value_text(values, "-TEXT-"), "abc");

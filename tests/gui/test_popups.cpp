@@ -2,7 +2,11 @@
 // it reads the answer.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
 #include <stdexcept>
+#include <string>
 
 #include "gui/popups.h"
 #include "support/popup_recorder.h"
@@ -105,9 +109,26 @@ TEST(Popups, ScopedRespondersNestAndRestore) {
 }
 
 TEST(Popups, RealSelfClosingPopupReturnsOnItsOwn) {
-  // The Qt responder, offscreen: a 0-second pop-up closes itself at once.
+  // The Qt responder, offscreen: a 0-second pop-up is shown and closes itself.
+  // What is seen while it is up is recorded; a pop-up still up long after its
+  // time is closed here, so a broken one fails instead of hanging.
+  std::string seen;
+  bool rescued = false;
+  QTimer::singleShot(0, [&seen] {
+    if (QWidget* modal = QApplication::activeModalWidget()) seen = modal->windowTitle().toStdString();
+  });
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [&rescued] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      rescued = true;
+      modal->close();
+    }
+  });
+  watchdog.start(10000);
   popup_auto_close("closing", 0, {.title = "Auto"});
-  SUCCEED();
+  EXPECT_EQ(seen, "Auto") << "the pop-up was up while the window system ran";
+  EXPECT_FALSE(rescued) << "it did not close itself";
 }
 
 TEST(Popups, FileFilterNamesThePatternOnce) {

@@ -236,6 +236,28 @@ TEST(Window, ScriptRefusesWhatAUserCouldNotDoAndNeverHangs) {
   }
 }
 
+TEST(Window, WhatTheBuildersAskForIsWhatTheWindowShows) {
+  Window w({{Text("Title", {.key = "-TITLE-", .font = sans(15, FontStyle::Bold)})},
+            {Button("Save", "-SAVE-", {"#FFFFFF", "#1B7F5A"}, {.width = 8}),
+             Combo("-FIXED-", {"a", "b"}, "a"), EditableCombo("-FREE-", {"a"}, "new")},
+            {Table("-SPEC-", {.rows = numbered_rows(3), .bind_return_key = true}),
+             Table("-OPTION-", {.rows = numbered_rows(3)}, {.bind_return_key = true})}},
+           {.show = false});
+  const QFont title = w.element_widget("-TITLE-")->font();
+  EXPECT_EQ(title.pointSize(), 15);
+  EXPECT_TRUE(title.bold());
+  const QWidget* save = w.element_widget("-SAVE-");
+  EXPECT_GE(save->sizeHint().width(), 8 * QFontMetrics(save->font()).averageCharWidth())
+      << "a button keeps the width in characters it was given";
+  EXPECT_FALSE(qobject_cast<QComboBox*>(w.element_widget("-FIXED-"))->isEditable()) << "pick from the list";
+  EXPECT_TRUE(qobject_cast<QComboBox*>(w.element_widget("-FREE-"))->isEditable()) << "or type a new one";
+  // Return binding asked for on the table's spec or in its options works the same.
+  Script script{act::select("-SPEC-", {1}), act::enter("-SPEC-"), act::select("-OPTION-", {2}),
+                act::enter("-OPTION-")};
+  EXPECT_EQ(w.read().key, "-SPEC-");
+  EXPECT_EQ(w.read().key, "-OPTION-");
+}
+
 TEST(Window, TableRaisesItsKeyOnDoubleClickOrReturnOnlyWhenBound) {
   Window w({{Table("-BOUND-", {.rows = numbered_rows(4), .bind_return_key = true}),
              Table("-PLAIN-", {.rows = numbered_rows(4)})},

@@ -254,8 +254,23 @@ TEST(ImportCsv, PreviewsWithoutWriting) {
   EXPECT_EQ(l.count("imports"), 0);
   EXPECT_EQ(l.count("payees"), before);
 
-  // Flipping signs shows the other sign, twice gives the first back.
-  EXPECT_EQ(preview_import(*l, l.current, text, {.flip_signs = true}).samples[0].amount, "£1.00");
+  // Flipping signs shows every amount with the other sign, and nothing else changes.
+  const auto plain = preview_import(*l, l.current, text);
+  const auto flipped = preview_import(*l, l.current, text, {.flip_signs = true});
+  ASSERT_EQ(flipped.samples.size(), plain.samples.size());
+  const auto other_sign = [](const std::string& amount) {
+    return amount.starts_with('-') ? amount.substr(1) : "-" + amount;
+  };
+  for (std::size_t i = 0; i < plain.samples.size(); ++i) {
+    EXPECT_EQ(flipped.samples[i].amount, other_sign(plain.samples[i].amount)) << "sample " << i;
+    EXPECT_EQ(flipped.samples[i].date, plain.samples[i].date);
+  }
+  EXPECT_EQ(flipped.inserted, plain.inserted);
+  const auto mixed =
+      preview_import(*l, l.current, "Date,Amount\n01/01/2026,5\n02/01/2026,-3\n", {.flip_signs = true});
+  ASSERT_EQ(mixed.samples.size(), 2u);
+  EXPECT_EQ(mixed.samples[0].amount, "-£5.00") << "money in turned out";
+  EXPECT_EQ(mixed.samples[1].amount, "£3.00") << "money out turned in";
 }
 
 TEST(ImportCsv, QuotesUnreadableCellsOrNamesMissingColumns) {

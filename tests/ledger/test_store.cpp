@@ -145,7 +145,12 @@ TEST(StoreMigrate, ExistingTransferPairsKeepTheirDirection) {
       "(7, 3, '2026-01-01', -900, 7), (8, 1, '2026-01-01', 900, 7);");
   EXPECT_EQ(migrate(*db, hb::test::source_migrations()),
             (std::vector<std::string>(ALL_MIGRATIONS.begin() + 6, ALL_MIGRATIONS.end())));
-  EXPECT_EQ(count(*db, "SELECT group_concat(id) FROM transactions WHERE is_transfer_in = 1"), 5);
+  // Read as text: "5,7" read as a number would pass as 5.
+  EXPECT_EQ(
+      db->execAndGet("SELECT group_concat(id) FROM (SELECT id FROM transactions WHERE is_transfer_in = 1 "
+                     "ORDER BY id)")
+          .getString(),
+      "5");
 }
 
 TEST(StoreMigrate, AFailingFileLeavesNothingOfItselfAndIsTriedAgain) {

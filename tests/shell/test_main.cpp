@@ -10,6 +10,8 @@
 #include "gui/toolkit.h"
 #include "ledger/backup.h"
 #include "ledger/db.h"
+#include "ledger/open_ledger.h"
+#include "ledger/version.h"
 #include "shell/startup.h"
 #include "support/temp_ledger.h"
 
@@ -69,7 +71,7 @@ struct Program : ::testing::Test {
 
 TEST_F(Program, SelfTestOnAnEmptyDataFolderSeedsSnapshotsAndReports) {
   ASSERT_EQ(hearthbook("--selftest"), 0) << out << err;
-  EXPECT_EQ(out, "Hearthbook v0.1.0.45 — ledger: " + ledger.string() + "\n" +
+  EXPECT_EQ(out, "Hearthbook v" + std::string(APP_VERSION) + " — ledger: " + ledger.string() + "\n" +
                      "self-test OK — the window built and closed cleanly.\n");
   EXPECT_EQ(err, "");
   ASSERT_TRUE(fs::exists(ledger));
@@ -77,12 +79,13 @@ TEST_F(Program, SelfTestOnAnEmptyDataFolderSeedsSnapshotsAndReports) {
     auto db = ledger::connect(ledger, false);
     EXPECT_EQ(db->execAndGet("SELECT COUNT(*) FROM accounts").getInt(), 7) << "the starter chart";
   }
-  EXPECT_EQ(snapshot_labels(), (std::vector<std::string>{"auto", "auto"}))
-      << "the daily one and the on-exit one";
+  EXPECT_EQ(snapshot_labels(), (std::vector<std::string>{"auto"}))
+      << "the daily one; nothing changed while it ran, so quitting adds none";
+  EXPECT_TRUE(ledger::still_verified(*ledger::connect(ledger, false))) << "checked in full once the window was up";
 
-  // The same day again: no second daily snapshot, but quitting always adds one.
+  // The same day again: no second daily snapshot, and still nothing changed.
   ASSERT_EQ(hearthbook("--selftest"), 0) << out << err;
-  EXPECT_EQ(snapshot_labels().size(), 3u);
+  EXPECT_EQ(snapshot_labels().size(), 1u);
 }
 
 TEST_F(Program, ScreenArgumentsAreCheckedAfterTheLedgerIsOpened) {
@@ -172,7 +175,7 @@ TEST_F(Program, ScreenshotSavesAPngAndShutsDownNormally) {
   EXPECT_NE(out.find("screenshot saved: " + png.string() + "\n"), std::string::npos) << out;
   ASSERT_TRUE(fs::exists(png));
   EXPECT_EQ(slurp(png).substr(1, 3), "PNG");
-  EXPECT_EQ(snapshot_labels().size(), 2u) << "daily and on-exit, as a self-test";
+  EXPECT_EQ(snapshot_labels(), (std::vector<std::string>{"auto"})) << "the daily one, as in a self-test";
 }
 
 }  // namespace

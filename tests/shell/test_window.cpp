@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "gui/window.h"
+#include "ledger/version.h"
 #include "shell/fit.h"
 #include "shell/screens.h"
 #include "shell/services.h"
@@ -63,7 +64,8 @@ TEST_F(MainWindow, SidebarListsTheTwelveScreensAndHighlightsTheCurrentOne) {
     EXPECT_NE(gui::find(layout, key), nullptr) << key;
   }
   EXPECT_EQ(gui::get(layout, "QUIT").button, (gui::ColourPair{ui::PALETTE.white, ui::PALETTE.money_out}));
-  EXPECT_NE(gui::find_text(layout, "v0.1.0.45"), nullptr) << "the banner shows the whole version";
+  EXPECT_NE(gui::find_text(layout, "v" + std::string(APP_VERSION)), nullptr)
+      << "the banner shows the whole version";
 }
 
 TEST_F(MainWindow, InstallButtonOnlyWhenNotTheInstalledCopy) {

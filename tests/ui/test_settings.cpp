@@ -14,6 +14,7 @@
 #include "ledger/categories.h"
 #include "ledger/settings.h"
 #include "ledger/transactions.h"
+#include "ledger/version.h"
 #include "support/fixture_ledger.h"
 #include "support/qt_app.h"
 #include "support/screenshot.h"
@@ -139,18 +140,17 @@ TEST(SettingsPane, ShowsTheSettingsTableTheLedgerFileAndTheChannel) {
   EXPECT_TRUE(has_text(pane, "Ledger file: " + l.path.string()));
   EXPECT_EQ(text_of(pane, UPDATE_CHANNEL), "stable");
   EXPECT_EQ(gui::get(pane, UPDATE_CHANNEL).items, (std::vector<std::string>{"stable", "latest"}));
-  EXPECT_TRUE(
-      has_text(pane,
-               "Running v0.1.0.45 on the stable channel — Stable: you are offered a build only once it "
-               "has been promoted here, so this lags the newest release on purpose."));
+  EXPECT_TRUE(has_text(pane, "Running v" + std::string(APP_VERSION) +
+                                 " on the stable channel — Stable: you are offered a build only once it "
+                                 "has been promoted here, so this lags the newest release on purpose."));
   EXPECT_TRUE(gui::find(pane, "ACT:CHECK_UPDATES"));
   EXPECT_TRUE(gui::find(pane, "ACT:SETTINGS_CHANNEL"));
 
   const gui::Layout latest = settings_pane(*l, {.channel = "latest"});
   EXPECT_EQ(text_of(latest, UPDATE_CHANNEL), "latest");
-  EXPECT_TRUE(has_text(latest,
-                       "Running v0.1.0.45 on the latest channel — Latest: every build, including fixes not "
-                       "yet promoted to stable — newer, but less tested."));
+  EXPECT_TRUE(has_text(latest, "Running v" + std::string(APP_VERSION) +
+                                   " on the latest channel — Latest: every build, including fixes not "
+                                   "yet promoted to stable — newer, but less tested."));
   EXPECT_EQ(text_of(settings_pane(*l, {.channel = "beta"}), UPDATE_CHANNEL), "stable");
   EXPECT_TRUE(has_text(settings_pane(*l, {.channel_note = "Update channel saved: latest"}),
                        "Update channel saved: latest"));

@@ -3,6 +3,7 @@
 // time-out and the size cap.
 #include <gtest/gtest.h>
 
+#include "ledger/version.h"
 #include "support/qt_app.h"
 #include "updater/http.h"
 #include "updater/test_server.h"
@@ -29,7 +30,7 @@ TEST(HttpGet, PlainAnswerCarriesTheUserAgentAndStatus) {
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.body, "== A ==\nbody");
   ASSERT_EQ(server.user_agents.size(), 1u);
-  EXPECT_EQ(server.user_agents[0], "Hearthbook/0.1.0.45");
+  EXPECT_EQ(server.user_agents[0], "Hearthbook/" + std::string(APP_VERSION));
 }
 
 TEST(HttpGet, ErrorStatusesAreFailuresWithTheirCode) {

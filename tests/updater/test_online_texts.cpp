@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "ledger/paths.h"
+#include "ledger/version.h"
 #include "support/qt_app.h"
 #include "support/temp_ledger.h"
 #include "updater/http.h"
@@ -65,8 +66,8 @@ TEST_F(OnlineTexts, InvalidUtf8IsReplacedNotRefused) {
 
 TEST_F(OnlineTexts, AnnouncementsUseTheirOwnCacheAndFallBackToNoAnnouncements) {
   ScopedClientConfig local{{.builtin_server = server.url("/")}};
-  EXPECT_EQ(announcements_url(), server.url("/announcements.txt?cb=0.1.0.45"));
-  server.route("/announcements.txt?cb=0.1.0.45", {.body = "Version 0.2 is coming"});
+  EXPECT_EQ(announcements_url(), server.url("/announcements.txt?cb=" + std::string(APP_VERSION)));
+  server.route("/announcements.txt?cb=" + std::string(APP_VERSION), {.body = "Version 0.2 is coming"});
   EXPECT_EQ(get_announcements_text(), "Version 0.2 is coming");
   EXPECT_EQ(slurp(paths::config_dir() / "announcements.txt"), "Version 0.2 is coming");
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "ledger/paths.h"
+#include "ledger/version.h"
 #include "shell/handlers/updates.h"
 #include "support/popup_recorder.h"
 #include "support/qt_app.h"
@@ -88,7 +89,8 @@ TEST(IsNewer, ComparesFourWholeNumbers) {
       {"", "0.0.0.1", false},         {"0.1.1", "0.1.0.45", true},
   };
   for (const auto& c : cases) EXPECT_EQ(is_newer(c.a, c.b), c.newer) << c.a << " vs " << c.b;
-  EXPECT_TRUE(is_newer("0.1.0.46"));
+  EXPECT_TRUE(is_newer("9999.0.0.1")) << "against this build";
+  EXPECT_FALSE(is_newer(APP_VERSION));
 }
 
 TEST(VersionUrl, CarriesTheTimeAndThePercentEncodedId) {
@@ -111,16 +113,21 @@ struct ManifestTest : ::testing::Test {
 
   // Routed by path: the query changes every second.
   void serve(const std::string& json) { server.route("/version.json", {.body = json}); }
-  CheckResult check(const std::string& channel, const std::string& current = "0.1.0.45") {
+  CheckResult check(const std::string& channel, const std::string& current = APP_VERSION) {
     return check_for_update(base, current, channel, "linux");
   }
 };
 
-const char* LEGACY = R"({"latest": "0.1.0.46", "release_notes": "top notes",
+// A release newer than this build, whatever this build's version.
+const std::string NEWER = "9999.0.0.1";
+const std::string LEGACY = R"({"latest": ")" + NEWER + R"(", "release_notes": "top notes",
   "assets": {"linux": {"url": "https://h/a", "size": 10, "sha256": "ab"}}})";
-const char* CHANNELS_JSON = R"({"latest": "0.1.0.44", "mandatory": true, "release_notes": "top notes",
+const std::string CHANNELS_JSON =
+    R"({"latest": "0.0.0.1", "mandatory": true, "release_notes": "top notes",
   "assets": {"linux": {"url": "https://h/top", "size": 1, "sha256": "00"}},
-  "channels": {"stable": {"latest": "0.1.0.45", "assets": {"linux": {"url": "https://h/s", "size": 2, "sha256": "01"}}},
+  "channels": {"stable": {"latest": ")" +
+    std::string(APP_VERSION) +
+    R"(", "assets": {"linux": {"url": "https://h/s", "size": 2, "sha256": "01"}}},
                "beta": null,
                "nightly": {"latest": "0.2", "release_notes": "", "assets": {"windows": {"url": "https://h/w"}}}}})";
 
@@ -128,7 +135,7 @@ TEST_F(ManifestTest, ChannelsResolveAsTheManifestSays) {
   serve(LEGACY);
   CheckResult r = check("stable");
   EXPECT_TRUE(r.available);
-  EXPECT_EQ(r.latest, "0.1.0.46");
+  EXPECT_EQ(r.latest, NEWER);
   EXPECT_EQ(r.notes, "top notes");
   EXPECT_EQ(r.asset_url, "https://h/a");
   EXPECT_EQ(r.asset_size, 10);
@@ -138,17 +145,17 @@ TEST_F(ManifestTest, ChannelsResolveAsTheManifestSays) {
   serve(CHANNELS_JSON);
   r = check("stable");  // at our version: up to date
   EXPECT_FALSE(r.available);
-  EXPECT_EQ(r.latest, "0.1.0.45");
+  EXPECT_EQ(r.latest, APP_VERSION);
   EXPECT_TRUE(r.mandatory);
   EXPECT_EQ(r.asset_url, "https://h/s");
 
   r = check("latest");  // no "latest" entry: the top level, channel reported as latest
   EXPECT_EQ(r.channel, "latest");
-  EXPECT_EQ(r.latest, "0.1.0.44");
+  EXPECT_EQ(r.latest, "0.0.0.1");
   EXPECT_EQ(r.notes, "top notes");
 
-  const Resolved null_entry =
-      resolve_channel(QJsonDocument::fromJson(CHANNELS_JSON).object(), "beta", "linux");
+  const Resolved null_entry = resolve_channel(
+      QJsonDocument::fromJson(QByteArray::fromStdString(CHANNELS_JSON)).object(), "beta", "linux");
   EXPECT_EQ(null_entry.version, std::nullopt);
   EXPECT_EQ(null_entry.asset.has_value(), false);
   EXPECT_EQ(null_entry.channel, "beta");
@@ -170,11 +177,11 @@ TEST_F(ManifestTest, TheRequestCarriesTheSameInstallIdEveryTime) {
     EXPECT_TRUE(target.starts_with("/version.json?_=")) << target;
     EXPECT_TRUE(target.ends_with("&i=" + id)) << target;
   }
-  EXPECT_EQ(server.user_agents[0], "Hearthbook/0.1.0.45");
+  EXPECT_EQ(server.user_agents[0], "Hearthbook/" + std::string(APP_VERSION));
 }
 
 TEST_F(ManifestTest, FailuresBecomeErrorTexts) {
-  EXPECT_EQ(check_for_update(base, "0.1.0.45", "stable").error,
+  EXPECT_EQ(check_for_update(base, APP_VERSION, "stable").error,
             "Update server returned HTTP 404 for version.json");
   const struct {
     const char* body;
@@ -203,14 +210,16 @@ TEST_F(ManifestTest, TheManualCheckSaysUpToDateOffersOrReportsTheFailure) {
   check_for_updates();
   ASSERT_EQ(popups.shown.size(), 1u);
   EXPECT_EQ(popups.shown[0].title, "Update check");
-  EXPECT_EQ(popups.shown[0].message, "You're up to date!\n\nHearthbook 0.1.0.45 is the newest release.");
+  EXPECT_EQ(popups.shown[0].message,
+            "You're up to date!\n\nHearthbook " + std::string(APP_VERSION) + " is the newest release.");
 
   serve(LEGACY);
   popups.answer_cancel();  // Later
   check_for_updates();
   ASSERT_EQ(popups.shown.size(), 2u);
-  EXPECT_EQ(popups.shown[1].title, "Hearthbook 0.1.0.46 is available");
-  EXPECT_EQ(popups.shown[1].message, "A newer version of Hearthbook (0.1.0.46) is available.\n\ntop notes");
+  EXPECT_EQ(popups.shown[1].title, "Hearthbook " + NEWER + " is available");
+  EXPECT_EQ(popups.shown[1].message,
+            "A newer version of Hearthbook (" + NEWER + ") is available.\n\ntop notes");
   EXPECT_EQ(popups.shown[1].ok_text, "Update Now");
   EXPECT_EQ(popups.shown[1].cancel_text, "Later");
   EXPECT_TRUE(popups.shown[1].keep_on_top);
@@ -227,7 +236,8 @@ TEST_F(ManifestTest, TheManualCheckSaysUpToDateOffersOrReportsTheFailure) {
 
 TEST_F(ManifestTest, TheStartUpCheckOffersTheUpdateThenInstallationAndADevelopmentBuildSkipsIt) {
   setenv("HEARTHBOOK_UPDATE_SERVER", base.c_str(), 1);
-  serve(R"({"latest": "0.1.0.46", "assets": {"linux": {"url": "https://h/a", "size": 1, "sha256": "00"}}})");
+  serve(R"({"latest": ")" + NEWER +
+        R"(", "assets": {"linux": {"url": "https://h/a", "size": 1, "sha256": "00"}}})");
   {
     test::FakePlatform dev(System::Linux, /*release=*/false);
     test::PopupRecorder popups;
@@ -243,8 +253,9 @@ TEST_F(ManifestTest, TheStartUpCheckOffersTheUpdateThenInstallationAndADevelopme
   unsetenv("HEARTHBOOK_UPDATE_SERVER");
   ASSERT_EQ(popups.shown.size(), 2u);
   EXPECT_EQ(popups.shown[0].message,
-            "A newer version of Hearthbook (0.1.0.46) is available.\n\n"
-            "Click 'Update Now' to download and install it (the app will restart after).");
+            "A newer version of Hearthbook (" + NEWER +
+                ") is available.\n\n"
+                "Click 'Update Now' to download and install it (the app will restart after).");
   EXPECT_EQ(popups.shown[1].title, "Hearthbook — Not installed");
   EXPECT_EQ(popups.shown[1].ok_text, "Install");
   EXPECT_TRUE(popups.shown[1].message.starts_with("Hearthbook is running from a portable copy.\n\n"));
