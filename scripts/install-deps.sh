@@ -12,7 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-droid-fallback
   xvfb xauth
-  hledger
+  hledger ledger
   openssl ca-certificates
   poppler-utils
 )

@@ -211,7 +211,8 @@ std::int64_t account_id_for(ledger::Db& db, std::string_view name) {
 std::optional<std::int64_t> category_id_for(ledger::Db& db, std::string_view name) {
   const std::string trimmed = ledger::detail::trim(name);
   if (trimmed.empty()) return std::nullopt;
-  const auto id = ledger::get_category_id_by_name(db, trimmed);
+  // "Parent:Child" names a sub-category; a bare name several carry is refused.
+  const auto id = ledger::find_category(db, trimmed);
   if (!id) throw ledger::Error("no category named " + hb::quoted(trimmed));
   return id;
 }

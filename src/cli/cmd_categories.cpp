@@ -43,7 +43,7 @@ int merge_categories_command(Context& ctx) {
         .end_object();
     return 0;
   }
-  ctx.out << terminal_text("Merged " + source.name + " into " + target.name + " — " +
+  ctx.out << terminal_text("Merged " + source.label + " into " + target.label + " — " +
                            ledger::merge_moved_text(moved, true) + " moved.")
           << "\n";
   return 0;
@@ -59,7 +59,8 @@ void add_category_commands(std::vector<Command>& commands) {
         "Merge one category into another of the same kind: its transactions, splits, payee\n"
         "defaults, budgets, schedules and import rules move onto TARGET (a budget for a month\n"
         "TARGET already has keeps TARGET's), then SOURCE is deleted. A category with\n"
-        "sub-categories is refused; merge those first."},
+        "sub-categories is refused; merge those first. Name a sub-category as\n"
+        "Parent:Child; a name that several categories carry is refused."},
        true,
        true,
        merge_categories_command});

@@ -6,6 +6,7 @@
 #include "cli/json.h"
 #include "cli/table.h"
 #include "ledger/accounts.h"
+#include "ledger/categories.h"
 #include "ledger/error.h"
 #include "ledger/report_charts.h"
 #include "ledger/report_table.h"
@@ -186,7 +187,8 @@ int report_command(Context& ctx) {
     filters.account_name = ledger::get_account(db, id)->name;
   }
   if (const auto category = ctx.inv.value("category")) {
-    if (category_id_for(db, *category)) filters.category_name = ledger::detail::trim(*category);
+    if (const auto id = category_id_for(db, *category))
+      filters.category_name = ledger::get_category(db, *id)->label;
   }
   filters.audit = ctx.inv.flag("audit");
   const std::string period = ledger::detail::trim(ctx.inv.value("period").value_or(""));

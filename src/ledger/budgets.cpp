@@ -189,11 +189,14 @@ std::vector<BudgetRow> list_budgets(Db& db, const ListBudgetsOptions& options) {
   // A budget whose category is gone is still listed, last, as if named "~".
   SQLite::Statement st(db,
                        "SELECT b.id, b.category_id, b.period, b.limit_pence, b.is_annual, "
-                       "c.name AS category, c.kind AS kind FROM budgets b "
-                       "LEFT JOIN categories c ON c.id = b.category_id WHERE (? IS NULL OR b.period = ?) "
-                       "ORDER BY COALESCE(c.name, '~') COLLATE NOCASE, b.period, b.id");
-  bind_opt(st, 1, period);
+                       "CASE WHEN pc.id IS NULL THEN c.name ELSE pc.name || ? || c.name END AS category, "
+                       "c.kind AS kind FROM budgets b "
+                       "LEFT JOIN categories c ON c.id = b.category_id "
+                       "LEFT JOIN categories pc ON pc.id = c.parent_id WHERE (? IS NULL OR b.period = ?) "
+                       "ORDER BY COALESCE(category, '~') COLLATE NOCASE, b.period, b.id");
+  st.bind(1, std::string(LABEL_SEPARATOR));  // a sub-category shows under its parent
   bind_opt(st, 2, period);
+  bind_opt(st, 3, period);
   std::vector<BudgetRow> rows;
   while (st.executeStep()) {
     BudgetRow row;

@@ -9,13 +9,39 @@
 namespace hb::ledger {
 namespace {
 
+// Every read of categories joins the parent for the label.
+constexpr const char* SELECT_CATEGORIES =
+    "SELECT c.id, c.parent_id, c.name, c.kind, p.name AS parent_name FROM categories c "
+    "LEFT JOIN categories p ON p.id = c.parent_id ";
+
 Category read_category(SQLite::Statement& st) {
-  return Category{
+  Category category{
       .id = st.getColumn("id").getInt64(),
       .parent_id = opt_int(st.getColumn("parent_id")),
       .name = st.getColumn("name").getString(),
       .kind = st.getColumn("kind").getString(),
   };
+  category.label = category.parent_id ? st.getColumn("parent_name").getString() +
+                                            std::string(LABEL_SEPARATOR) + category.name
+                                      : category.name;
+  return category;
+}
+
+// ASCII letters folded, as SQLite's NOCASE compares names.
+std::string folded(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return out;
+}
+
+// How the user types a category unmistakably: "Household:Fuel", and ":Fuel"
+// for the top-level one.
+std::string typed_form(const Category& c, const std::vector<Category>& all) {
+  if (!c.parent_id) return ":" + c.name;
+  for (const Category& parent : all) {
+    if (parent.id == *c.parent_id) return parent.name + ":" + c.name;
+  }
+  return c.name;
 }
 
 bool is_valid_kind(std::string_view kind) {
@@ -36,10 +62,20 @@ std::string require_name(std::string_view name) {
   throw Error("a category named " + hb::quoted(name) + " already exists there");
 }
 
+// "Fuel, Repairs": the names of a category's sub-categories.
+std::string sub_category_names(Db& db, std::int64_t category_id) {
+  SQLite::Statement st(db,
+                       "SELECT name FROM categories WHERE parent_id = ? ORDER BY name COLLATE NOCASE, id");
+  st.bind(1, category_id);
+  std::string names;
+  while (st.executeStep()) names += (names.empty() ? "" : ", ") + st.getColumn("name").getString();
+  return names;
+}
+
 }  // namespace
 
 std::optional<Category> get_category(Db& db, std::int64_t category_id) {
-  SQLite::Statement st(db, "SELECT id, parent_id, name, kind FROM categories WHERE id = ?");
+  SQLite::Statement st(db, std::string(SELECT_CATEGORIES) + "WHERE c.id = ?");
   st.bind(1, category_id);
   if (!st.executeStep()) return std::nullopt;
   return read_category(st);
@@ -56,6 +92,36 @@ std::optional<std::int64_t> get_category_id_by_name(Db& db, std::string_view nam
   st.bind(1, std::string(name));
   if (!st.executeStep()) return std::nullopt;
   return st.getColumn("id").getInt64();
+}
+
+std::optional<std::int64_t> get_category_id_by_label(Db& db, std::string_view label) {
+  const std::string wanted = folded(detail::trim(label));
+  if (wanted.empty()) return std::nullopt;
+  for (const Category& c : list_categories(db)) {
+    if (folded(c.label) == wanted) return c.id;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> find_category(Db& db, std::string_view text) {
+  const std::string wanted = folded(detail::trim(text));
+  if (wanted.empty()) return std::nullopt;
+  const std::vector<Category> all = list_categories(db);
+  // A name may itself hold a colon ("Food:Out"), so every reading counts: the
+  // whole text as a name, and each colon as the one between parent and child.
+  std::vector<const Category*> found;
+  for (const Category& c : all) {
+    const bool named = folded(c.name) == wanted || folded(c.label) == wanted;
+    if (named || folded(typed_form(c, all)) == wanted) found.push_back(&c);
+  }
+  if (found.size() <= 1) return found.empty() ? std::nullopt : std::optional<std::int64_t>(found[0]->id);
+  std::string choices;
+  for (const Category* c : found) {
+    choices += (choices.empty() ? "" : ", ") + hb::quoted(typed_form(*c, all));
+    if (!c->parent_id) choices += " (top level)";
+  }
+  throw Error(std::to_string(found.size()) + " categories are called " + hb::quoted(detail::trim(text)) +
+              ": say which, as one of " + choices);
 }
 
 bool _name_taken(Db& db, std::string_view name, std::optional<std::int64_t> parent_id,
@@ -91,9 +157,12 @@ std::int64_t create_category(Db& db, std::string_view name, std::string_view kin
 
 std::vector<Category> list_categories(Db& db, const ListCategoriesOptions& options) {
   if (options.kind) require_kind(*options.kind);
-  SQLite::Statement st(db,
-                       "SELECT id, parent_id, name, kind FROM categories WHERE (? IS NULL OR kind = ?) "
-                       "ORDER BY kind, COALESCE(parent_id, 0), name COLLATE NOCASE, id");
+  // A sub-category sorts by its parent's name and parent, then after it.
+  SQLite::Statement st(
+      db, std::string(SELECT_CATEGORIES) +
+              "WHERE (? IS NULL OR c.kind = ?) "
+              "ORDER BY c.kind, COALESCE(p.name, c.name) COLLATE NOCASE, "
+              "COALESCE(c.parent_id, c.id), c.parent_id IS NOT NULL, c.name COLLATE NOCASE, c.id");
   bind_opt(st, 1, options.kind);
   bind_opt(st, 2, options.kind);
   std::vector<Category> result;
@@ -135,8 +204,9 @@ MergeCounts merge_categories(Db& db, std::int64_t source_id, std::int64_t target
   }
   // Sub-categories would have to be re-filed somewhere, and the target may be
   // one of them; the user merges them away first, so nothing moves unasked.
-  if (int_for_id(db, "SELECT COUNT(*) FROM categories WHERE parent_id = ?", source_id) > 0) {
-    throw Error("category " + std::to_string(source_id) + " has sub-categories and cannot be merged");
+  if (const auto children = sub_category_names(db, source_id); !children.empty()) {
+    throw Error(hb::quoted(source.label) + " has sub-categories (" + children +
+                ") and cannot be merged: merge or delete those first");
   }
 
   WriteScope scope(db);
@@ -169,7 +239,7 @@ MergeCounts merge_categories(Db& db, std::int64_t source_id, std::int64_t target
 }
 
 std::int64_t delete_category(Db& db, std::int64_t category_id) {
-  (void)_require_category(db, category_id);
+  const Category category = _require_category(db, category_id);
   const References refs = references(db, category_id);
   const std::pair<const char*, std::int64_t> counts[] = {
       {"transactions", refs.transactions},
@@ -187,7 +257,7 @@ std::int64_t delete_category(Db& db, std::int64_t category_id) {
     used_by += name;
   }
   if (!used_by.empty()) {
-    throw Error("category " + std::to_string(category_id) + " is used by " + used_by +
+    throw Error("category " + hb::quoted(category.label) + " is used by " + used_by +
                 " and cannot be deleted");
   }
 

@@ -20,7 +20,13 @@ struct Category {
   std::optional<std::int64_t> parent_id = std::nullopt;  // absent for a top-level category
   std::string name = {};
   std::string kind = {};  // "income" or "expense"
+  // What the user sees and picks: "Household › Fuel" for a sub-category, the
+  // name alone at the top level. Two categories never share a label.
+  std::string label = {};
 };
+
+// Between a parent's name and its sub-category's in a label.
+inline constexpr std::string_view LABEL_SEPARATOR = " \xE2\x80\xBA ";
 
 struct CreateCategoryOptions {
   std::optional<std::int64_t> parent_id = std::nullopt;
@@ -68,17 +74,27 @@ struct MergeCounts {
 // id when several match.
 [[nodiscard]] std::optional<std::int64_t> get_category_id_by_name(Db& db, std::string_view name);
 
+// The category whose label (see Category) equals the trimmed text ignoring
+// case: what a drop-down of labels hands back.
+[[nodiscard]] std::optional<std::int64_t> get_category_id_by_label(Db& db, std::string_view label);
+
+// A category as a user types it: "Parent:Child" (or its label), or a bare
+// name. Nothing when no category answers; a name that several categories
+// answer to is refused, listing them as they can be typed.
+[[nodiscard]] std::optional<std::int64_t> find_category(Db& db, std::string_view text);
+
 std::int64_t create_category(Db& db, std::string_view name, std::string_view kind,
                              const CreateCategoryOptions& options = {});
 
-// Expense before income, top level before sub-categories (children of one
-// parent together), then by name ignoring case.
+// Expense before income, then by name ignoring case, each sub-category right
+// under its parent, with its label.
 [[nodiscard]] std::vector<Category> list_categories(Db& db, const ListCategoriesOptions& options = {});
 
 void rename_category(Db& db, std::int64_t category_id, std::string_view name);
 
 // Moves everything naming the source onto the target and deletes the source,
-// all in one transaction. Refuses a source that still has sub-categories.
+// all in one transaction. Refuses a source that still has sub-categories,
+// naming them.
 MergeCounts merge_categories(Db& db, std::int64_t source_id, std::int64_t target_id);
 
 [[nodiscard]] References references(Db& db, std::int64_t category_id);

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "ledger/categories.h"
 #include "ledger/clock.h"
 #include "ledger/csv.h"
 #include "ledger/dates.h"
@@ -94,14 +95,16 @@ class ExistingFingerprints {
     }
   }
 
-  bool contains(const Fingerprint& f) {
+  // Whether the account holds at least `n` rows with this fingerprint.
+  bool holds(const Fingerprint& f, std::int64_t n) {
     const auto [begin, end] = ids_.equal_range(FingerprintHash{}(f));
-    for (auto it = begin; it != end; ++it) {
+    std::int64_t found = 0;
+    for (auto it = begin; it != end && found < n; ++it) {
       row_.reset();
       row_.bind(1, it->second);
-      if (row_.executeStep() && from_columns(row_) == f) return true;
+      if (row_.executeStep() && from_columns(row_) == f) ++found;
     }
-    return false;
+    return found >= n;
   }
 
  private:
@@ -183,12 +186,15 @@ struct Lookups {
 
 Lookups load_lookups(Db& db, bool use_rules) {
   Lookups lookups;
+  // A statement's category cell names a category as the user does; shown by label.
+  for (Category& category : list_categories(db)) {
+    lookups.category_by_name.emplace(_fold_case(category.label), category.id);
+    lookups.category_names.emplace(category.id, std::move(category.label));
+  }
   SQLite::Statement categories(db, "SELECT id, name FROM categories ORDER BY id");
   while (categories.executeStep()) {
-    const std::int64_t id = categories.getColumn("id").getInt64();
-    std::string name = categories.getColumn("name").getString();
-    lookups.category_by_name.emplace(_fold_case(name), id);
-    lookups.category_names.emplace(id, std::move(name));
+    lookups.category_by_name.emplace(_fold_case(categories.getColumn("name").getString()),
+                                     categories.getColumn("id").getInt64());
   }
   lookups.payees.emplace(db);
   if (use_rules) lookups.rules.emplace(db);
@@ -221,6 +227,10 @@ std::string unreadable_message(const ParsedRow& row) {
       amount = &cell;
       break;
     }
+  }
+  if (row.amount_too_large && row.date) {
+    return "row " + std::to_string(row.n) + ": amount too large: " + cell_literal(*amount) +
+           " (the limit is " + pence_to_str(MAX_AMOUNT_PENCE) + ")";
   }
   return "row " + std::to_string(row.n) + ": could not read date/amount (" +
          cell_literal(row.cell(Field::date)) + " / " + cell_literal(*amount) + ")";
@@ -295,13 +305,18 @@ HeaderMapping plan_each(Db& db, std::int64_t account_id, std::string_view text, 
 
   ExistingFingerprints existing(db, account_id, account_is_liability(db, account_id));
   const Lookups lookups = load_lookups(db, options.use_rules);
-  // This file's new rows so far, by the hash of their fingerprints, each with
-  // its date, amount and a second, independent hash of its memo and payee to
-  // confirm a hit: the texts themselves are not held twice.
+  // This file's rows so far, by the hash of their fingerprints, each with its
+  // date, amount and a second, independent hash of its memo and payee to
+  // confirm a hit (the texts themselves are not held twice), and how often it
+  // came. Real statements repeat lines (two coffees at one shop on one day):
+  // the n-th identical line is a duplicate only when the ledger already holds
+  // n such rows, so importing the same file again still skips every line.
   struct Seen {
     std::string date;
     Pence pence;
     std::size_t text_hash;
+    std::int64_t count = 0;
+    std::int64_t new_count = 0;
   };
   std::unordered_multimap<std::size_t, Seen> seen;
   const auto text_hash = [](const Fingerprint& f) {
@@ -329,18 +344,20 @@ HeaderMapping plan_each(Db& db, std::int64_t account_id, std::string_view text, 
         _fingerprint(account_id, *entry.date, *entry.pence, entry.memo, entry.payee_name);
     const std::size_t hash = FingerprintHash{}(fingerprint);
     const std::size_t texts = text_hash(fingerprint);
-    const auto [begin, end] = seen.equal_range(hash);
-    const bool seen_before = std::any_of(begin, end, [&](const auto& s) {
+    auto [at, end] = seen.equal_range(hash);
+    at = std::find_if(at, end, [&](const auto& s) {
       return s.second.date == fingerprint.date && s.second.pence == fingerprint.pence &&
              s.second.text_hash == texts;
     });
-    if (seen_before || existing.contains(fingerprint)) {
+    if (at == end) at = seen.emplace(hash, Seen{*entry.date, *entry.pence, texts});
+    Seen& occurrences = at->second;
+    if (existing.holds(fingerprint, ++occurrences.count)) {
       entry.status = PlanStatus::duplicate;
       entry.fingerprint = std::move(fingerprint);
       sink(entry);
       continue;
     }
-    seen.emplace(hash, Seen{*entry.date, *entry.pence, texts});
+    ++occurrences.new_count;
     if (keep_new_fingerprints) entry.fingerprint = std::move(fingerprint);
 
     std::optional<PayeeRef> payee;
@@ -358,6 +375,12 @@ HeaderMapping plan_each(Db& db, std::int64_t account_id, std::string_view text, 
       if (it != lookups.category_names.end()) entry.category_name = it->second;
     }
     sink(entry);
+  }
+  for (const auto& [hash, occurrences] : seen) {
+    if (occurrences.count < 2) continue;
+    ++facts.identical_sets;
+    facts.identical_lines += occurrences.count;
+    facts.identical_new += occurrences.new_count;
   }
   return std::move(head.mapping);
 }

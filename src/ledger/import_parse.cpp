@@ -33,10 +33,19 @@ std::size_t space_at(std::string_view s, std::size_t i) {
   return 0;
 }
 
-// Length of a white-space character that ends just before s[end], or 0.
+// A byte-order mark pasted or exported into a cell is invisible: it is
+// trimmed like white space and dropped from normalised text.
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+std::size_t blank_at(std::string_view s, std::size_t i) {
+  if (s.substr(i).starts_with(BYTE_ORDER_MARK)) return BYTE_ORDER_MARK.size();
+  return space_at(s, i);
+}
+
+// Length of a white-space character or mark that ends just before s[end], or 0.
 std::size_t space_before(std::string_view s, std::size_t end) {
   for (std::size_t len : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
-    if (end >= len && space_at(s.substr(0, end), end - len) == len) return len;
+    if (end >= len && blank_at(s.substr(0, end), end - len) == len) return len;
   }
   return 0;
 }
@@ -49,7 +58,7 @@ char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c -
 std::string_view _trim(std::string_view text) {
   std::size_t start = 0;
   while (start < text.size()) {
-    const std::size_t len = space_at(text, start);
+    const std::size_t len = blank_at(text, start);
     if (len == 0) break;
     start += len;
   }
@@ -64,6 +73,20 @@ std::string_view _trim(std::string_view text) {
 
 bool _is_blank(std::string_view text) { return _trim(text).empty(); }
 
+std::size_t _space_length(std::string_view text, std::size_t i) { return space_at(text, i); }
+
+std::string _header_norm(std::string_view text) {
+  std::string norm = _norm(text);
+  // "Paid Out (GBP)" is the paid-out column; "Amount (GBP)" keeps its own alias.
+  for (const std::string_view currency : {" (gbp)", " gbp", " (\xC2\xA3)", " \xC2\xA3"}) {
+    if (norm.size() > currency.size() && norm.ends_with(currency)) {
+      const std::string bare = norm.substr(0, norm.size() - currency.size());
+      if (bare != "amount") return bare;
+    }
+  }
+  return norm;
+}
+
 std::string _fold_case(std::string_view text) {
   std::string out(text);
   std::transform(out.begin(), out.end(), out.begin(), lower_ascii);
@@ -76,6 +99,10 @@ std::string _norm(std::string_view text) {
   out.reserve(t.size());
   bool in_space = false;
   for (std::size_t i = 0; i < t.size();) {
+    if (t.substr(i).starts_with(BYTE_ORDER_MARK)) {
+      i += BYTE_ORDER_MARK.size();
+      continue;
+    }
     if (const std::size_t len = space_at(t, i)) {
       in_space = true;
       i += len;
@@ -88,19 +115,22 @@ std::string _norm(std::string_view text) {
   return out;
 }
 
-std::optional<Pence> _signed_pence(const ParsedRow& row) {
+std::optional<Pence> _signed_pence(const ParsedRow& row, const ReadFacts& facts) {
+  const bool decimal_comma = facts.decimal_comma;
   // A debit column may already hold minus amounts, a credit column plus
   // ones: the magnitude counts, never negated twice.
-  if (const auto debit = parse_statement_amount(row.text(Field::debit))) return *debit > 0 ? -*debit : *debit;
-  if (const auto credit = parse_statement_amount(row.text(Field::credit)))
+  if (const auto debit = parse_statement_amount(row.text(Field::debit), decimal_comma))
+    return *debit > 0 ? -*debit : *debit;
+  if (const auto credit = parse_statement_amount(row.text(Field::credit), decimal_comma))
     return *credit < 0 ? -*credit : *credit;
-  const auto amount = parse_statement_amount(row.text(Field::amount));
+  const auto amount = parse_statement_amount(row.text(Field::amount), decimal_comma);
   if (!amount) return std::nullopt;
   std::string code(_trim(row.text(Field::type)));
   std::transform(code.begin(), code.end(), code.begin(), upper_ascii);
   const auto has = [&](const auto& codes) {
     return std::find(codes.begin(), codes.end(), code) != codes.end();
   };
+  if (*amount > 0 && facts.credits_marked && !has(CREDIT_CODES)) return -*amount;
   if (*amount > 0 && has(DEBIT_CODES)) return -*amount;
   if (*amount < 0 && has(CREDIT_CODES)) return -*amount;
   return amount;
@@ -228,7 +258,7 @@ std::string_view field_name(Field field) {
 HeaderMapping map_headers(std::span<const std::string> headers) {
   HeaderMapping mapping;
   for (std::size_t i = 0; i < headers.size(); ++i) {
-    const std::string norm = import_detail::_norm(headers[i]);
+    const std::string norm = import_detail::_header_norm(headers[i]);
     if (norm.empty()) continue;
     for (const FieldAliases& aliases : HEADER_ALIASES) {
       if (mapping.contains(aliases.field)) continue;
@@ -368,6 +398,77 @@ Layout find_layout(const csv::Reader& start) {
   return layout;
 }
 
+// What the amount columns of a whole statement show, read before any row is
+// taken, because each row's sign depends on it.
+struct Survey {
+  // Written with a decimal comma throughout: some amount reads only that way
+  // ("-1,50") and none reads only with a decimal point ("3.20", "1,234"). A
+  // file that mixes the two is read with the point, and its comma amounts
+  // are refused row by row.
+  bool decimal_comma = false;
+  // Unsigned amounts beside a column that marks money in with "CR" and
+  // leaves money out blank (a card export's way).
+  std::optional<std::size_t> credit_marks;
+};
+
+Survey survey(const csv::Reader& start, const Layout& layout) {
+  const HeaderMapping& m = layout.mapping;
+  std::vector<std::size_t> columns;
+  for (const Field f : {Field::amount, Field::debit, Field::credit, Field::fee}) {
+    if (const auto it = m.find(f); it != m.end()) columns.push_back(it->second);
+  }
+  const bool single = m.contains(Field::amount) && !(m.contains(Field::debit) && m.contains(Field::credit));
+  // Per column: cells reading "CR", and other non-blank cells. The mapped
+  // type column is the candidate; with none, any column no field uses.
+  struct Marks {
+    std::size_t credits = 0, others = 0;
+  };
+  std::vector<Marks> marks;
+  const auto type = m.find(Field::type);
+  const auto candidate = [&](std::size_t c) {
+    if (type != m.end()) return c == type->second;
+    return std::none_of(m.begin(), m.end(), [&](const auto& f) { return f.second == c; });
+  };
+  csv::Reader reader = start.restarted(layout.delimiter);
+  Record record;
+  std::size_t n = 0, rows = 0;
+  bool comma = false, point = false, minus = false;
+  while (reader.next(record)) {
+    if (++n <= layout.header_index || is_blank_record(record)) continue;
+    ++rows;
+    for (const std::size_t c : columns) {
+      if (c >= record.size()) continue;
+      const int vote = decimal_comma_vote(record[c]);
+      point = point || vote < 0;
+      comma = comma || vote > 0;
+    }
+    if (single && m.at(Field::amount) < record.size()) {
+      const std::string& cell = record[m.at(Field::amount)];
+      const auto value = parse_statement_amount(cell);
+      minus = minus || (value ? *value < 0 : parse_statement_amount(cell, true).value_or(0) < 0);
+    }
+    if (!single) continue;
+    if (marks.size() < record.size()) marks.resize(record.size());
+    for (std::size_t c = 0; c < record.size(); ++c) {
+      if (!candidate(c) || import_detail::_is_blank(record[c])) continue;
+      if (import_detail::_norm(record[c]) == "cr") {
+        ++marks[c].credits;
+      } else {
+        ++marks[c].others;
+      }
+    }
+  }
+  Survey result;
+  result.decimal_comma = comma && !point;
+  for (std::size_t c = 0; c < marks.size() && !minus; ++c) {
+    if (marks[c].credits > 0 && marks[c].others == 0 && marks[c].credits < rows) {
+      result.credit_marks = c;
+      break;
+    }
+  }
+  return result;
+}
+
 const std::array<std::string_view, 8> BALANCE_LINES{
     "opening balance", "closing balance", "balance brought forward", "balance carried forward",
     "brought forward", "carried forward", "start balance",           "end balance"};
@@ -386,12 +487,18 @@ std::optional<ParsedRow> build_row(ParsedRow row, ReadFacts& facts) {
     ++facts.pending_rows;
     return std::nullopt;
   }
-  row.pence = import_detail::_signed_pence(row);
+  row.pence = import_detail::_signed_pence(row, facts);
   if (row.pence) {
-    if (const auto fee = parse_statement_amount(row.text(Field::fee)); fee && *fee != 0) {
+    if (const auto fee = parse_statement_amount(row.text(Field::fee), facts.decimal_comma);
+        fee && *fee != 0) {
       // The fee left the account too, on top of the amount.
       const Pence f = *fee < 0 ? -*fee : *fee;
       if (*row.pence >= std::numeric_limits<Pence>::min() + f) row.pence = *row.pence - f;
+    }
+  }
+  if (!row.pence) {
+    for (const Field f : {Field::debit, Field::credit, Field::amount}) {
+      if (statement_amount_too_large(row.text(f), facts.decimal_comma)) row.amount_too_large = true;
     }
   }
   if (!row.pence || *row.pence == 0) {
@@ -470,18 +577,28 @@ StreamedStatement read_rows_each(std::string_view raw, const ReadOptions& option
   result.facts.encoding = decoded.encoding;
   const csv::Reader start(decoded.text);  // checks the whole text once
 
-  const Layout layout = find_layout(start);
+  Layout layout = find_layout(start);
+  if (layout.kind != Layout::Kind::blocks) {
+    const Survey found = survey(start, layout);
+    result.facts.decimal_comma = found.decimal_comma;
+    if (found.credit_marks) {
+      layout.mapping.emplace(Field::type, *found.credit_marks);
+      result.facts.credits_marked = true;
+    }
+  }
   const bool pair = layout.mapping.contains(Field::debit) && layout.mapping.contains(Field::credit);
   const bool card = options.is_card && !pair && layout.mapping.contains(Field::amount);
   import_detail::OrientationVotes pair_votes;
   import_detail::OrientationVotes card_votes;
-  std::size_t count = 0;
+  std::size_t count = 0, debit_rows = 0, credit_rows = 0;
   const auto take = [&](std::optional<ParsedRow> row) {
     if (!row) return;
     if (count++ >= MAX_STATEMENT_ROWS) {
       throw Error("the statement has more than " + std::to_string(MAX_STATEMENT_ROWS) +
                   " rows — split it into smaller files");
     }
+    if (pair && !import_detail::_is_blank(row->text(Field::debit))) ++debit_rows;
+    if (pair && !import_detail::_is_blank(row->text(Field::credit))) ++credit_rows;
     if (pair) import_detail::_vote_debit_credit(*row, pair_votes);
     if (card) import_detail::_vote_card(*row, card_votes);
     each(*row);
@@ -514,7 +631,17 @@ StreamedStatement read_rows_each(std::string_view raw, const ReadOptions& option
     }
   }
 
-  if (pair && count >= 2 && pair_votes.answer() == -1) {
+  if (pair && options.is_card && result.facts.no_header) {
+    // No header names the columns, and a card statement's words rarely show
+    // a direction beyond its payment line: that line decides, and without
+    // one the column most rows use is the purchases, money out.
+    const bool swapped = pair_votes.swapped != pair_votes.standard ? pair_votes.swapped > pair_votes.standard
+                                                                   : credit_rows > debit_rows;
+    if (swapped) {
+      result.sign = -result.sign;
+      result.facts.card_columns_swapped = true;
+    }
+  } else if (pair && count >= 2 && pair_votes.answer() == -1) {
     result.sign = -result.sign;
     result.facts.columns_swapped = true;
   }

@@ -134,6 +134,7 @@ struct ParsedRow {
   std::optional<std::string> date = std::nullopt;  // YYYY-MM-DD, when the date cell reads
   std::optional<Pence> pence = std::nullopt;       // signed for the account: plus is money in
   std::string payee_name = {};                     // payee cell, else memo cell; trimmed
+  bool amount_too_large = false;                   // no pence: an amount cell is beyond the limit
 
   [[nodiscard]] const std::optional<std::string>& cell(Field field) const {
     return cells[static_cast<std::size_t>(field)];
@@ -157,6 +158,14 @@ struct ReadFacts {
   std::int64_t balance_rows = 0;       // zero opening/closing balance lines, left out
   bool columns_swapped = false;        // paid in / paid out read the other way round
   bool card_charges_positive = false;  // a card statement's charges were plus: signs turned
+  bool decimal_comma = false;          // amounts read with a comma as the decimal point
+  bool credits_marked = false;         // unsigned amounts: those marked CR money in, the rest out
+  bool card_columns_swapped = false;   // a headerless card statement's columns: charges out, payments in
+  // Set by the planner: lines identical to another line of the file, each
+  // counted as a transaction of its own, in how many sets, and how many new.
+  std::int64_t identical_lines = 0;
+  std::int64_t identical_sets = 0;
+  std::int64_t identical_new = 0;
 
   auto operator<=>(const ReadFacts&) const = default;
 };
@@ -205,7 +214,17 @@ inline constexpr std::size_t MAX_STATEMENT_ROWS = 100'000;
 
 // parse_amount, and beyond it: a space after the sign ("+ £1,100.00"), a
 // trailing CR (money in) or DR (money out), a leading apostrophe.
-[[nodiscard]] std::optional<Pence> parse_statement_amount(std::string_view text);
+// With `decimal_comma` the comma is the decimal point and a point groups
+// thousands ("1.234,56"), as in a statement written that way throughout.
+[[nodiscard]] std::optional<Pence> parse_statement_amount(std::string_view text, bool decimal_comma = false);
+
+// Whether parse_statement_amount refused the text only because the amount is
+// beyond MAX_AMOUNT_PENCE.
+[[nodiscard]] bool statement_amount_too_large(std::string_view text, bool decimal_comma = false);
+
+// +1 when the cell reads only with a decimal comma ("-1,50"), -1 when it
+// reads only with a decimal point ("1.50", "1,234"), 0 when both or neither.
+[[nodiscard]] int decimal_comma_vote(std::string_view text);
 
 // Parses a statement given as decoded text or as the file's raw bytes (see
 // decode_statement). The rules for a header on the first line come first;
@@ -247,6 +266,10 @@ inline constexpr std::array<std::string_view, 22> MONEY_OUT_HINTS{
 // Trimmed, ASCII letters lower-cased, every run of white space one blank.
 // White space is Unicode's (a no-break space from a bank export counts).
 [[nodiscard]] std::string _norm(std::string_view text);
+// Length in bytes of the Unicode white-space character at text[i], or 0.
+[[nodiscard]] std::size_t _space_length(std::string_view text, std::size_t i);
+// _norm, less a currency named at the end of a header ("Paid Out (GBP)").
+[[nodiscard]] std::string _header_norm(std::string_view text);
 // Trimmed of Unicode white space at both ends.
 [[nodiscard]] std::string_view _trim(std::string_view text);
 [[nodiscard]] bool _is_blank(std::string_view text);
@@ -254,7 +277,7 @@ inline constexpr std::array<std::string_view, 22> MONEY_OUT_HINTS{
 // match exactly when SQLite's NOCASE collation says they are equal.
 [[nodiscard]] std::string _fold_case(std::string_view text);
 
-[[nodiscard]] std::optional<Pence> _signed_pence(const ParsedRow& row);
+[[nodiscard]] std::optional<Pence> _signed_pence(const ParsedRow& row, const ReadFacts& facts = {});
 [[nodiscard]] std::optional<Direction> _description_hint(std::string_view text);
 [[nodiscard]] std::optional<Direction> _row_direction_hint(const ParsedRow& row);
 // Votes on a file's sense, one row at a time.

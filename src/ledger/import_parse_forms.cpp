@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ledger/dates.h"
+#include "ledger/error.h"
 #include "ledger/import_parse.h"
 
 namespace hb::ledger {
@@ -131,6 +132,23 @@ std::optional<std::string> date_alone(std::string_view t) {
   return month_name_date(t);
 }
 
+// "2 identical lines, both new." and the like.
+std::string identical_note(const ReadFacts& f) {
+  const std::int64_t lines = f.identical_lines;
+  const std::int64_t known = lines - f.identical_new;
+  std::string note = std::to_string(lines) + " identical lines";
+  if (f.identical_sets > 1) {
+    note =
+        std::to_string(lines) + " lines in " + std::to_string(f.identical_sets) + " sets of identical lines";
+  }
+  note += ", ";
+  const char* every = lines == 2 ? "both" : "all";
+  if (known == 0) return note + every + " new.";
+  if (f.identical_new == 0) return note + every + " already in the ledger.";
+  return note + std::to_string(f.identical_new) + " new, " + std::to_string(known) +
+         " already in the ledger.";
+}
+
 }  // namespace
 
 std::optional<std::string> parse_statement_date(std::string_view text) {
@@ -150,8 +168,37 @@ std::optional<std::string> parse_statement_date(std::string_view text) {
   return std::nullopt;
 }
 
-std::optional<Pence> parse_statement_amount(std::string_view text) {
-  if (auto p = parse_amount(text)) return p;
+namespace {
+
+// The amount text with the roles of point and comma exchanged, so the one
+// money parser reads a decimal-comma amount ("1.234,56" becomes "1,234.56").
+std::string swap_point_and_comma(std::string_view t) {
+  std::string out(t);
+  for (char& c : out) {
+    if (c == '.') {
+      c = ',';
+    } else if (c == ',') {
+      c = '.';
+    }
+  }
+  return out;
+}
+
+// parse_amount, telling apart a value beyond the limit from one unreadable.
+std::optional<Pence> read_amount(std::string_view text, bool& too_large) {
+  const std::string_view t = _trim(text);
+  if (t.empty()) return std::nullopt;
+  try {
+    (void)str_to_pence(t.size() >= 2 && t.front() == '(' && t.back() == ')' ? t.substr(1, t.size() - 2) : t);
+  } catch (const Error& e) {
+    if (std::string_view(e.what()).starts_with("amount too large")) too_large = true;
+    return std::nullopt;
+  }
+  return parse_amount(t);
+}
+
+std::optional<Pence> statement_amount(std::string_view text, bool& too_large) {
+  if (auto p = read_amount(text, too_large)) return p;
   std::string_view t = drop_apostrophe(_trim(text));
   if (t.empty() || t.size() > 64) return std::nullopt;
   int sign = 0;
@@ -176,22 +223,44 @@ std::optional<Pence> parse_statement_amount(std::string_view text) {
     }
     joined.push_back(t[i]);
   }
-  const auto value = parse_amount(joined);
+  const auto value = read_amount(joined, too_large);
   if (!value) return std::nullopt;
   if (sign == 0) return value;
   const Pence magnitude = *value < 0 ? -*value : *value;
   return sign > 0 ? magnitude : -magnitude;
 }
 
+}  // namespace
+
+std::optional<Pence> parse_statement_amount(std::string_view text, bool decimal_comma) {
+  bool too_large = false;
+  if (decimal_comma) return statement_amount(swap_point_and_comma(text), too_large);
+  return statement_amount(text, too_large);
+}
+
+bool statement_amount_too_large(std::string_view text, bool decimal_comma) {
+  bool too_large = false;
+  (void)statement_amount(decimal_comma ? swap_point_and_comma(text) : std::string(text), too_large);
+  return too_large;
+}
+
+int decimal_comma_vote(std::string_view text) {
+  if (_trim(text).empty()) return 0;
+  const bool as_point = parse_statement_amount(text, false).has_value();
+  const bool as_comma = parse_statement_amount(text, true).has_value();
+  if (as_point == as_comma) return 0;
+  return as_comma ? 1 : -1;
+}
+
 HeaderMapping map_statement_headers(std::span<const std::string> headers) {
   std::vector<std::string> usable(headers.begin(), headers.end());
   for (std::string& h : usable) {
-    const std::string norm = _norm(h);
+    const std::string norm = import_detail::_header_norm(h);
     if (std::find(HOLDER_COLUMNS.begin(), HOLDER_COLUMNS.end(), norm) != HOLDER_COLUMNS.end()) h.clear();
   }
   HeaderMapping mapping = map_headers(usable);
   for (std::size_t i = 0; i < usable.size(); ++i) {
-    const std::string norm = _norm(usable[i]);
+    const std::string norm = import_detail::_header_norm(usable[i]);
     if (norm.empty()) continue;
     const bool used =
         std::any_of(mapping.begin(), mapping.end(), [&](const auto& m) { return m.second == i; });
@@ -215,6 +284,7 @@ std::string read_note(const ReadFacts& f) {
     parts.emplace_back("Read as " + std::string(encoding_name(f.encoding)) + " text.");
   }
   if (f.delimiter == ';') parts.emplace_back("Semicolon-separated.");
+  if (f.decimal_comma) parts.emplace_back("Amounts written with a decimal comma: 1,50 read as 1.50.");
   if (f.delimiter == '\t') parts.emplace_back("Tab-separated.");
   if (f.lines_skipped > 0) {
     parts.emplace_back("Skipped " + std::to_string(f.lines_skipped) + " line(s) above the header row.");
@@ -224,6 +294,12 @@ std::string read_note(const ReadFacts& f) {
   if (f.columns_swapped) {
     parts.emplace_back("Paid in and paid out read the other way round, as the rows' descriptions show.");
   }
+  if (f.credits_marked)
+    parts.emplace_back("Amounts without a sign: rows marked CR read as money in, the rest as money out.");
+  if (f.card_columns_swapped) {
+    parts.emplace_back(
+        "Card statement without a header: purchases read as money out and payments as money in.");
+  }
   if (f.card_charges_positive) {
     parts.emplace_back(
         "Card statement with charges as plus amounts: signs turned, as its payment and refund rows show.");
@@ -232,6 +308,7 @@ std::string read_note(const ReadFacts& f) {
   if (f.balance_rows > 0) {
     parts.emplace_back(std::to_string(f.balance_rows) + " opening/closing balance line(s) left out.");
   }
+  if (f.identical_lines > 0) parts.push_back(identical_note(f));
   std::string note;
   for (const std::string& p : parts) note += (note.empty() ? "" : " ") + p;
   return note;
@@ -279,7 +356,8 @@ HeaderMapping _infer_columns(const std::vector<std::vector<std::string>>& record
       Column& col = cols[c];
       ++col.filled;
       const bool date = parse_statement_date(cell).has_value();
-      const bool amount = !date && parse_statement_amount(cell).has_value();
+      const bool amount = !date && (parse_statement_amount(cell).has_value() ||
+                                    parse_statement_amount(cell, true).has_value());
       const std::string code = _norm(cell);
       if (date) ++col.dates;
       if (amount) ++col.amounts;

@@ -25,6 +25,31 @@ std::string limit_note() { return " (the limit is " + pence_to_str(MAX_AMOUNT_PE
   throw ledger::Error("amount too large: " + std::string(shown) + limit_note());
 }
 
+// Digits, with commas only between groups of three after a first group of
+// one to three: "1,234", "12,345,678".
+bool is_grouped(std::string_view s) {
+  const std::size_t first = s.find(',');
+  if (first == std::string_view::npos) return true;
+  if (first == 0 || first > 3) return false;
+  for (std::size_t i = 0; i < first; ++i)
+    if (!is_digit(s[i])) return false;
+  for (std::size_t i = first; i < s.size(); i += 4) {
+    if (s[i] != ',' || i + 4 > s.size()) return false;
+    for (std::size_t k = i + 1; k < i + 4; ++k)
+      if (!is_digit(s[k])) return false;
+  }
+  return true;
+}
+
+// "1,5" or "12,34": what a decimal comma would write.
+bool looks_like_decimal_comma(std::string_view s) {
+  const std::size_t comma = s.find(',');
+  if (comma == std::string_view::npos || comma == 0 || s.find(',', comma + 1) != std::string_view::npos)
+    return false;
+  const std::size_t after = s.size() - comma - 1;
+  return after >= 1 && after <= 2;
+}
+
 }  // namespace
 
 Pence str_to_pence(std::string_view text) {
@@ -38,8 +63,6 @@ Pence str_to_pence(std::string_view text) {
   for (std::size_t i = 0; i < t.size();) {
     if (t.substr(i, POUND.size()) == POUND) {
       i += POUND.size();
-    } else if (t[i] == ',') {
-      ++i;
     } else {
       cleaned.push_back(t[i++]);
     }
@@ -59,15 +82,30 @@ Pence str_to_pence(std::string_view text) {
     s.remove_prefix(1);
   }
   const std::size_t point = s.find('.');
-  const std::string_view whole = s.substr(0, point);
+  const std::string_view grouped = s.substr(0, point);
   const std::string_view frac = point == std::string_view::npos ? std::string_view{} : s.substr(point + 1);
   const bool has_point = point != std::string_view::npos;
 
+  // A comma only ever groups thousands: "1,50" is refused, never read as 150.
+  if (!is_grouped(grouped)) {
+    if (!has_point && looks_like_decimal_comma(grouped)) {
+      throw ledger::Error("bad amount: " + quoted(original) + " (write pence after a point, as in 1.50)");
+    }
+    bad_amount(original);
+  }
+  std::string digits;
+  for (const char c : grouped)
+    if (c != ',') digits.push_back(c);
+  const std::string_view whole = digits;
   for (const char c : whole)
     if (!is_digit(c)) bad_amount(original);
   for (const char c : frac)
     if (!is_digit(c)) bad_amount(original);
   if (has_point ? (frac.empty() || frac.size() > 2) : whole.empty()) bad_amount(original);
+  // "1.5p" is a fraction of a penny, not £1.50.
+  if (pence_suffix && has_point && !has_symbol) {
+    throw ledger::Error("bad amount: " + quoted(original) + " (no fractions of a penny)");
+  }
 
   // Accumulate as a negative number so that the most negative 64-bit value
   // still parses; anything beyond the range is refused, never wrapped.

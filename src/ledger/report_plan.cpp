@@ -100,7 +100,7 @@ TransactionFilter transaction_filter(Db& db, const ReportFilters& filters) {
     if (const auto account = get_raw(db, filters.account_name)) filter.account_id = account->id;
   }
   if (_names_one(filters.category_name, ALL_CATEGORIES)) {
-    filter.category_id = get_category_id_by_name(db, filters.category_name);
+    filter.category_id = get_category_id_by_label(db, filters.category_name);
   }
   filter.include_void = filters.audit;
   return filter;

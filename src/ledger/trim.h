@@ -12,6 +12,8 @@ namespace hb::ledger::detail {
 }
 
 inline constexpr std::string_view NO_BREAK_SPACE = "\xC2\xA0";
+// Invisible, and carried into cells by exports and pasted text: trimmed too.
+inline constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 [[nodiscard]] inline constexpr std::string_view trim_view(std::string_view s) {
   while (!s.empty()) {
@@ -19,6 +21,8 @@ inline constexpr std::string_view NO_BREAK_SPACE = "\xC2\xA0";
       s.remove_prefix(1);
     } else if (s.starts_with(NO_BREAK_SPACE)) {
       s.remove_prefix(NO_BREAK_SPACE.size());
+    } else if (s.starts_with(BYTE_ORDER_MARK)) {
+      s.remove_prefix(BYTE_ORDER_MARK.size());
     } else {
       break;
     }
@@ -28,6 +32,8 @@ inline constexpr std::string_view NO_BREAK_SPACE = "\xC2\xA0";
       s.remove_suffix(1);
     } else if (s.ends_with(NO_BREAK_SPACE)) {
       s.remove_suffix(NO_BREAK_SPACE.size());
+    } else if (s.ends_with(BYTE_ORDER_MARK)) {
+      s.remove_suffix(BYTE_ORDER_MARK.size());
     } else {
       break;
     }

@@ -87,7 +87,7 @@ TEST(CliCategories, MergeRefusalsChangeNothing) {
       {{"Eating out", "Nowhere"}, 1, "no category named"},
       {{"Eating out", " eating out "}, 1, "cannot merge a category into itself"},
       {{"Eating out", "Salary"}, 1, "cannot merge an income category into an expense one"},
-      {{"Holidays", "Eating out"}, 1, "has sub-categories and cannot be merged"},
+      {{"Holidays", "Eating out"}, 1, "'Holidays' has sub-categories (Takeaway) and cannot be merged"},
       {{"Eating out", ""}, 2, "TARGET must name a category"},
       {{"Eating out"}, 2, "TARGET"},
   };
@@ -106,5 +106,45 @@ TEST(CliCategories, MergeRefusalsChangeNothing) {
   EXPECT_EQ(count(l,
                   "SELECT COUNT(*) FROM budgets b JOIN categories c ON c.id = b.category_id "
                   "WHERE c.name = 'Eating out'"),
+            2);
+}
+
+// A sub-category named like a top-level one: "Parent:Child" picks it, ":Name"
+// the top-level one, and the bare name is refused with both spelled out.
+TEST(CliCategories, SameNamedCategoriesAreNamedParentColonChild) {
+  const Ledger l;
+  ASSERT_EQ(l.run({"accounts"}).code, 0);  // makes the ledger
+  {
+    hb::ledger::Db db(l.path, SQLite::OPEN_READWRITE);
+    db.exec(
+        "INSERT INTO categories (parent_id, name, kind) "
+        "SELECT id, 'Fuel', 'expense' FROM categories WHERE name = 'Household'");
+  }
+  const char* choices = "say which, as one of ':Fuel' (top level), 'Household:Fuel'";
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"add", "Current Account", "2026-03-02", "-12.50", "--category", "fuel"},
+           {"merge-categories", "Fuel", "Transport"},
+           {"budget", "Fuel", "2026-03", "100"},
+       }) {
+    const auto r = l.run(args);
+    EXPECT_EQ(r.code, 1) << args.front();
+    EXPECT_NE(r.err.find(choices), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(count(l, "SELECT COUNT(*) FROM transactions"), 0);
+
+  ASSERT_EQ(l.run({"add", "Current Account", "2026-03-02", "-12.50", "--category", "Household:Fuel"}).code,
+            0);
+  ASSERT_EQ(l.run({"add", "Current Account", "2026-03-03", "-20", "--category", ":Fuel"}).code, 0);
+  EXPECT_EQ(count(l,
+                  "SELECT COUNT(*) FROM transactions t JOIN categories c ON c.id = t.category_id "
+                  "WHERE c.name = 'Fuel' AND c.parent_id IS NOT NULL AND t.amount_pence = -1250"),
+            1);
+  const auto merged = l.run({"merge-categories", "Household:Fuel", ":Fuel"});
+  ASSERT_EQ(merged.code, 0) << merged.err;
+  EXPECT_EQ(merged.out, "Merged Household \u203A Fuel into Fuel \u2014 1 transaction(s) moved.\n");
+  EXPECT_EQ(count(l, "SELECT COUNT(*) FROM categories WHERE name = 'Fuel'"), 1);
+  EXPECT_EQ(count(l,
+                  "SELECT COUNT(*) FROM transactions t JOIN categories c ON c.id = t.category_id "
+                  "WHERE c.name = 'Fuel' AND c.parent_id IS NULL"),
             2);
 }

@@ -86,6 +86,8 @@ TEST(CliImport, ParseCsvShowsTheStatementAsTheImporterReadsIt) {
 TEST(CliImport, PreviewImportDuplicatesAllowedAndRollback) {
   const Ledger l;
   const std::string csv = l.file("march.csv", STATEMENT);
+  // One salary already entered by hand: of the statement's two, the first is it.
+  ASSERT_EQ(l.run({"add", "Current Account", "2026-04-01", "2000", "--memo", "SALARY"}).code, 0);
 
   const auto preview = l.json({"preview", "Current Account", csv});
   EXPECT_EQ(preview["lines"].as_int(), 4);
@@ -100,7 +102,8 @@ TEST(CliImport, PreviewImportDuplicatesAllowedAndRollback) {
   EXPECT_EQ(fingerprint[2].as_int(), 200000);
   EXPECT_EQ(fingerprint[3].as_string(), "salary");
   ASSERT_EQ(preview["entries"].size(), 4u);
-  EXPECT_EQ(preview["entries"][2]["status"].as_string(), "duplicate");
+  EXPECT_EQ(preview["entries"][1]["status"].as_string(), "duplicate");
+  EXPECT_EQ(preview["entries"][2]["status"].as_string(), "new");
   EXPECT_EQ(preview["entries"][3]["status"].as_string(), "error");
   // The preview wrote nothing.
   EXPECT_EQ(l.json({"imports"}).size(), 0u);

@@ -55,7 +55,7 @@ TEST(Categories, CreateTrimsAndGuardsNamesPerScope) {
   EXPECT_EQ(count_categories(db), before);
 }
 
-TEST(Categories, ListOrderIsKindThenTopLevelThenParentThenNameIgnoringCase) {
+TEST(Categories, ListOrderIsKindThenNameIgnoringCaseWithSubCategoriesUnderTheirParent) {
   test::TempLedger ledger;
   Db& db = *ledger;
   const std::vector<std::string> expense = {
@@ -71,17 +71,60 @@ TEST(Categories, ListOrderIsKindThenTopLevelThenParentThenNameIgnoringCase) {
   EXPECT_EQ(error_of([&] { (void)list_categories(db, {.kind = "savings"}); }),
             "kind must be 'income' or 'expense', got 'savings'");
 
-  // Groceries was seeded before Fuel, so its children come first whatever their names.
-  ASSERT_LT(category_id(db, "Groceries"), category_id(db, "Fuel"));
   create_category(db, "Diesel", "expense", {.parent_id = category_id(db, "Fuel")});
   create_category(db, "zinc", "expense", {.parent_id = category_id(db, "Groceries")});
   create_category(db, "Apples", "expense", {.parent_id = category_id(db, "Groceries")});
   create_category(db, "apricots", "expense");
-  const auto listed = names(list_categories(db, {.kind = "expense"}));
-  ASSERT_EQ(listed.size(), 21u);
-  EXPECT_EQ(listed.front(), "apricots");
-  EXPECT_EQ(std::vector<std::string>(listed.end() - 3, listed.end()),
-            (std::vector<std::string>{"Apples", "zinc", "Diesel"}));
+  // A sub-category named like a top-level one still sits under its parent.
+  create_category(db, "Fuel", "expense", {.parent_id = category_id(db, "Household")});
+  std::vector<std::string> labels;
+  for (const auto& c : list_categories(db, {.kind = "expense"})) labels.push_back(c.label);
+  ASSERT_EQ(labels.size(), 22u);
+  EXPECT_EQ(std::vector<std::string>(labels.begin(), labels.begin() + 11),
+            (std::vector<std::string>{"apricots", "Bank charges", "Children", "Clothing", "Council tax",
+                                      "Eating out", "Fuel", "Fuel \u203A Diesel", "Gifts & charity",
+                                      "Groceries", "Groceries \u203A Apples"}));
+  EXPECT_EQ(labels[11], "Groceries \u203A zinc");
+  EXPECT_EQ(labels[14], "Household");
+  EXPECT_EQ(labels[15], "Household \u203A Fuel");
+}
+
+TEST(Categories, SameNamedCategoriesAreToldApartByLabelAndTypedForm) {
+  test::TempLedger ledger;
+  Db& db = *ledger;
+  const auto fuel = category_id(db, "Fuel");
+  const auto household = category_id(db, "Household");
+  const auto home_fuel = create_category(db, "Fuel", "expense", {.parent_id = household});
+  const auto colon = create_category(db, "Food:Out", "expense");
+  EXPECT_EQ(get_category(db, home_fuel)->label, "Household \u203A Fuel");
+  EXPECT_EQ(get_category(db, fuel)->label, "Fuel");
+
+  const struct {
+    const char* text;
+    std::optional<std::int64_t> by_label;
+    std::optional<std::int64_t> found;
+  } cases[] = {
+      {"Household \u203A Fuel", home_fuel, home_fuel},
+      {" household \u203A FUEL ", home_fuel, home_fuel},
+      {"Fuel", fuel, std::nullopt},  // by label the top-level one; typed, ambiguous (below)
+      {"Household:Fuel", std::nullopt, home_fuel},
+      {":fuel", std::nullopt, fuel},
+      {"Food:Out", colon, colon},
+      {"Household", household, household},
+      {"Nowhere", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(get_category_id_by_label(db, c.text), c.by_label) << c.text;
+    if (std::string_view(c.text) == "Fuel") continue;
+    EXPECT_EQ(find_category(db, c.text), c.found) << c.text;
+  }
+  EXPECT_EQ(error_of([&] { (void)find_category(db, " fuel"); }),
+            "2 categories are called 'fuel': say which, as one of ':Fuel' (top level), 'Household:Fuel'");
+
+  // Told apart by id, one merges into the other.
+  EXPECT_NO_THROW((void)merge_categories(db, home_fuel, fuel));
+  EXPECT_EQ(find_category(db, "Fuel"), fuel);
 }
 
 TEST(Categories, RenameKeepsScopeRulesAndAllowsCaseChanges) {
@@ -195,7 +238,7 @@ TEST(Categories, RefusedMergeChangesNothing) {
       {salary, groceries, "cannot merge an income category into an expense one (or vice versa)"},
       {groceries, salary, "cannot merge an income category into an expense one (or vice versa)"},
       {household, groceries,
-       "category " + std::to_string(household) + " has sub-categories and cannot be merged"},
+       "'Household' has sub-categories (Bulbs) and cannot be merged: merge or delete those first"},
   };
   const auto before = count_categories(db);
   for (const auto& c : refused) {
@@ -258,8 +301,9 @@ TEST(Categories, DeleteRefusesWhileAnythingNamesTheCategory) {
   for (const auto& c : cases) {
     const auto id = create_category(db, std::string("Used by ") + c.what, "expense");
     c.use(db, id);
-    EXPECT_EQ(error_of([&] { delete_category(db, id); }),
-              "category " + std::to_string(id) + " is used by " + c.used_by + " and cannot be deleted")
+    EXPECT_EQ(error_of([&] { delete_category(db, id); }), "category '" + std::string("Used by ") + c.what +
+                                                              "' is used by " + c.used_by +
+                                                              " and cannot be deleted")
         << c.what;
     EXPECT_TRUE(get_category(db, id)) << c.what;
   }
@@ -294,7 +338,7 @@ TEST(Categories, PayeeDefaultCategoryCanBeMergedAwayThenNothingIsLeft) {
   const auto pets = category_id(db, "Pets");
   db.exec("INSERT INTO payees (name, category_id) VALUES ('Vet', " + std::to_string(pets) + ")");
   EXPECT_EQ(error_of([&] { delete_category(db, pets); }),
-            "category " + std::to_string(pets) + " is used by payees and cannot be deleted");
+            "category 'Pets' is used by payees and cannot be deleted");
   EXPECT_EQ(merge_categories(db, pets, category_id(db, "Health")).payees, 1);
   EXPECT_EQ(error_of([&] { delete_category(db, pets); }), "no category with id " + std::to_string(pets));
 }

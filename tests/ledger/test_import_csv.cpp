@@ -108,6 +108,8 @@ TEST(ImportCsv, PlansDuplicatesWithinTheFileAndAgainstTheLedger) {
   (void)hb::ledger::void_transaction(*l, voided);
   // The same row in another account is not a duplicate here.
   (void)hb::ledger::add_transaction(*l, l.savings, "2026-03-06", -700, {.memo = "Milk"});
+  // One milk already here: of three identical milk lines, only the first is it.
+  (void)hb::ledger::add_transaction(*l, l.current, "2026-03-06", -700, {.memo = "Milk"});
 
   const std::string text =
       "Date,Amount,Payee,Memo\n"
@@ -121,33 +123,36 @@ TEST(ImportCsv, PlansDuplicatesWithinTheFileAndAgainstTheLedger) {
   std::vector<PlanStatus> statuses;
   for (const auto& e : plan.entries) statuses.push_back(e.status);
   EXPECT_EQ(statuses,
-            (std::vector<PlanStatus>{PlanStatus::duplicate, PlanStatus::new_row, PlanStatus::new_row,
-                                     PlanStatus::duplicate, PlanStatus::duplicate, PlanStatus::error}));
+            (std::vector<PlanStatus>{PlanStatus::duplicate, PlanStatus::new_row, PlanStatus::duplicate,
+                                     PlanStatus::new_row, PlanStatus::new_row, PlanStatus::error}));
   EXPECT_EQ(plan.entries[5].error, "row 7: could not read date/amount ('06/03/2026' / '0.00')");
   EXPECT_EQ(plan.entries[2].fingerprint, plan.entries[3].fingerprint);
   EXPECT_EQ(plan.entries[2].payee_id, std::nullopt);  // planning creates no payee
 
-  // Letting one duplicate through writes it, without a category; the others stay out.
+  // Letting the duplicate milk through writes it, without a category; Tesco stays out.
   (void)hb::ledger::add_rule(*l, "milk", l.groceries);
   const auto result = import_csv(
       *l, l.current, text,
-      {.on_duplicate = hb::ledger::OnDuplicate::error, .allow_duplicates = {*plan.entries[3].fingerprint}});
-  EXPECT_EQ(result.inserted, 4);  // bus, milk, and the milk duplicate let through twice
-  EXPECT_EQ(result.matched, 1);
+      {.on_duplicate = hb::ledger::OnDuplicate::error, .allow_duplicates = {*plan.entries[2].fingerprint}});
+  EXPECT_EQ(result.inserted, 4);  // bus, the milk let through, and the two further milks
+  EXPECT_EQ(result.matched, 2);
   EXPECT_EQ(result.duplicate, 1);
   EXPECT_EQ(result.errors,
             (std::vector<std::string>{"row 2: already in the ledger",
                                       "row 7: could not read date/amount ('06/03/2026' / '0.00')"}));
   const auto rows = rows_of(l, l.current);
-  ASSERT_EQ(rows.size(), 6u);
-  EXPECT_EQ(rows[3], (Row{"2026-03-06", -700, "Milk", "Milk", "Groceries", "normal"}));
-  EXPECT_EQ(rows[4], (Row{"2026-03-06", -700, "milk", "Milk", "", "normal"}));
-  EXPECT_EQ(rows[5], (Row{"2026-03-06", -700, "MILK", "Milk", "", "normal"}));
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows[4], (Row{"2026-03-06", -700, "Milk", "Milk", "", "normal"}));
+  EXPECT_EQ(rows[5], (Row{"2026-03-06", -700, "milk", "Milk", "Groceries", "normal"}));
+  EXPECT_EQ(rows[6], (Row{"2026-03-06", -700, "MILK", "Milk", "Groceries", "normal"}));
 }
 
 TEST(ImportCsv, PreviewKeepsTheFirstDuplicatesAskedForAndStreamingPlansAsPlanRows) {
   hb::test::FixtureLedger l;
-  (void)hb::ledger::add_rule(*l, "milk", l.groceries);
+  (void)hb::ledger::add_rule(*l, "bread", l.groceries);
+  for (int i = 0; i < 3; ++i)
+    (void)hb::ledger::add_transaction(*l, l.current, "2026-03-06", -700, {.memo = "Milk"});
+  (void)hb::ledger::add_transaction(*l, l.current, "2026-03-07", -200, {.memo = "Bread"});
   const std::string text =
       "Date,Amount,Memo\n"
       "06/03/2026,-7.00,Milk\n"
@@ -157,11 +162,11 @@ TEST(ImportCsv, PreviewKeepsTheFirstDuplicatesAskedForAndStreamingPlansAsPlanRow
       "xx,1,bad\n"
       "07/03/2026,-2.00,bread\n";
   const auto preview = preview_import(*l, l.current, text, {.duplicates = 2});
-  EXPECT_EQ(preview.duplicate, 3);
+  EXPECT_EQ(preview.duplicate, 4);
   ASSERT_EQ(preview.duplicate_entries.size(), 2u);
-  EXPECT_EQ(preview.duplicate_entries[0].row.memo, "milk");
-  EXPECT_EQ(preview.duplicate_entries[1].row.memo, "MILK");
-  EXPECT_EQ(preview_import(*l, l.current, text).duplicate_entries.size(), 3u);
+  EXPECT_EQ(preview.duplicate_entries[0].row.memo, "Milk");
+  EXPECT_EQ(preview.duplicate_entries[1].row.memo, "milk");
+  EXPECT_EQ(preview_import(*l, l.current, text).duplicate_entries.size(), 4u);
 
   const auto plan = hb::ledger::plan_rows(*l, l.current, text);
   std::vector<hb::ledger::PlanEntry> streamed;
@@ -175,7 +180,8 @@ TEST(ImportCsv, PreviewKeepsTheFirstDuplicatesAskedForAndStreamingPlansAsPlanRow
     EXPECT_EQ(streamed[i].category_name, plan.entries[i].category_name) << i;
     EXPECT_EQ(streamed[i].error, plan.entries[i].error) << i;
   }
-  EXPECT_EQ(streamed[0].category_name, "Groceries");
+  EXPECT_EQ(streamed[5].status, PlanStatus::new_row);  // the second bread: the ledger holds one
+  EXPECT_EQ(streamed[5].category_name, "Groceries");
 }
 
 TEST(ImportCsv, MatchesLongPayeeNamesIgnoringCaseAsShortOnes) {
@@ -237,17 +243,17 @@ TEST(ImportCsv, PreviewsWithoutWriting) {
   for (int i = 1; i <= 40; ++i)
     text +=
         std::to_string(i % 28 + 1) + "/01/2026,-" + std::to_string(i) + ",Row " + std::to_string(i) + "\n";
-  text += "02/01/2026,-1,Row 1\n";  // a duplicate of the first row
+  text += "02/01/2026,-1,Row 1\n";  // the first row again: a second such spend, not a duplicate
   text += "x,y,z\n";
   const auto before = l.count("payees");
   const auto preview = preview_import(*l, l.current, text);
   EXPECT_EQ(preview.lines, 42);
-  EXPECT_EQ(preview.inserted, 40);
+  EXPECT_EQ(preview.inserted, 41);
   EXPECT_EQ(preview.samples.size(), 25u);
   EXPECT_EQ(preview.samples[0].date, "2026-01-02");
   EXPECT_EQ(preview.samples[0].amount, "-£1.00");
-  ASSERT_EQ(preview.duplicate_entries.size(), 1u);
-  EXPECT_EQ(preview.duplicate_entries[0].row.memo, "Row 1");
+  EXPECT_TRUE(preview.duplicate_entries.empty());
+  EXPECT_EQ(preview.note, "2 identical lines, both new.");
   EXPECT_EQ(preview.errors, (std::vector<std::string>{"row 43: could not read date/amount ('x' / 'y')"}));
   EXPECT_EQ(preview_import(*l, l.current, text, {.sample = 3}).samples.size(), 3u);
   EXPECT_EQ(l.count("transactions"), 0);

@@ -150,7 +150,7 @@ TEST(ImportParse, ReadsAmounts) {
       {"£1,234.56", 123456},
       {"-£12", -1200},
       {"12p", 12},
-      {"12.50p", 1250},
+      {"12.50p", std::nullopt},  // twelve and a half pence: no such amount
       {"£12p", 1200},
       {"45.6", 4560},
       {"+3", 300},

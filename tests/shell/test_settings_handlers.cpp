@@ -126,7 +126,8 @@ TEST_F(SettingsHandlers, SaveChangesNotesItsAnswerOrShowsTheRefusal) {
   EXPECT_EQ(press("ACT:SETTINGS_SAVE", {{ui::cat_rename_key(0), std::string("Utilities")},
                                         {ui::cat_rename_key(1), std::string("Utilities")}}),
             TO_SETTINGS);
-  EXPECT_EQ(popups.messages(), std::vector<std::string>{"A category named 'Utilities' already exists."});
+  EXPECT_EQ(popups.messages(),
+            std::vector<std::string>{"A category named 'Utilities' already exists at the top level."});
   EXPECT_FALSE(state.contains("backup_note"));
 }
 
@@ -169,10 +170,9 @@ TEST_F(SettingsHandlers, DeletingTickedCategoriesGathersTheRefusalsInOneAlert) {
             "instead "
             "via the Categories page.");
   EXPECT_EQ(popups.shown[1].kind, gui::PopupKind::Error);
-  EXPECT_EQ(popups.shown[1].message, "category " + std::to_string(l.groceries) +
-                                         " is used by transactions and cannot be deleted\ncategory " +
-                                         std::to_string(pets) +
-                                         " is used by transactions and cannot be deleted");
+  EXPECT_EQ(popups.shown[1].message,
+            "category 'Groceries' is used by transactions and cannot be deleted\ncategory 'Pets' is used by "
+            "transactions and cannot be deleted");
   EXPECT_FALSE(ledger::get_category(*l, books));
   EXPECT_EQ(state.text("backup_note"), "Deleted categories: Books.");
 }

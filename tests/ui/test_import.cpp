@@ -96,10 +96,12 @@ TEST_F(ImportScreen, TheRememberedPathAccountAndFlipComeBack) {
 }
 
 TEST_F(ImportScreen, APreviewShowsItsCountsErrorsSamplesAndDuplicateBoxes) {
-  // One row already in the ledger becomes a duplicate; a repeated line in the file another.
+  // Rows already in the ledger become duplicates; a line the file repeats is
+  // a second spend, new while the ledger holds only one.
   const std::string path =
       write_file("march.csv", std::string(STATEMENT) + "01/03/2026,TESCO STORES,-45.60\n");
   (void)ledger::add_transaction(*l, l.current, "2026-03-02", 200000, {.memo = "SALARY"});
+  (void)ledger::add_transaction(*l, l.current, "2026-03-01", -4560, {.memo = "TESCO STORES"});
   const auto answer = submit_import_form(form("Current Account", path), *l);
   ASSERT_EQ(answer.kind(), "preview") << (answer.is_error() ? answer.message() : "");
   const auto& preview = std::get<ledger::Preview>(answer.payload);
@@ -123,7 +125,7 @@ TEST_F(ImportScreen, APreviewShowsItsCountsErrorsSamplesAndDuplicateBoxes) {
   EXPECT_EQ(gui::get(pane, "-IMP-DUP-0-").kind, gui::Kind::Check);
   EXPECT_EQ(gui::get(pane, "-IMP-DUP-0-").text, "") << "no caption";
   EXPECT_NE(gui::find_text(pane, "£2,000.00"), nullptr) << "the duplicate's own line";
-  EXPECT_EQ(count_rows(), 1) << "a preview writes nothing";
+  EXPECT_EQ(count_rows(), 2) << "a preview writes nothing";
   EXPECT_EQ(l.count("imports"), 0);
 }
 
@@ -254,6 +256,8 @@ TEST_F(ImportScreen, ImportWritesWithTheFilesNameAndTheFlipAndAllowedDuplicates)
                                       "01/03/2026,TESCO,-10\n"
                                       "01/03/2026,TESCO,-10\n"
                                       "02/03/2026,SHELL,-20\n");
+  // One Tesco already here (as the flip reads it): the first line is it.
+  (void)ledger::add_transaction(*l, l.current, "2026-03-01", 1000, {.memo = "TESCO"});
   const auto preview = submit_import_form(form("Current Account", path), *l, {.flip_signs = true});
   const auto& dups = std::get<ledger::Preview>(preview.payload).duplicate_entries;
   ASSERT_EQ(dups.size(), 1u);
@@ -268,7 +272,7 @@ TEST_F(ImportScreen, ImportWritesWithTheFilesNameAndTheFlipAndAllowedDuplicates)
   EXPECT_EQ(result.duplicate, 0);
   EXPECT_EQ(ledger::list_imports(*l).at(0).filename, "march.csv");
   EXPECT_EQ(ledger::list_imports(*l).at(0).source, "csv");
-  EXPECT_EQ(ledger::accrued_balance(*l, l.current), 4000);
+  EXPECT_EQ(ledger::accrued_balance(*l, l.current), 5000);
 }
 
 TEST_F(ImportScreen, RollbackRefusesInOrderThenVoidsAndNamesTheFile) {

@@ -198,7 +198,7 @@ TEST_F(RecordDialogTest, CategoryDialogAddsUnderAParentAndRenameLocksKindAndPare
                   }),
                   act::set(k::NAME, "Bonus"), act::set(k::PARENT, "Salary"), act::press(rk::SAVE)};
   EXPECT_EQ(category_dialog(*l), "Added Bonus.");
-  const auto bonus = _category_named(*l, "Bonus");
+  const auto bonus = _category_named(*l, "Salary \u203A Bonus");
   ASSERT_TRUE(bonus);
   EXPECT_EQ(bonus->kind, "income");
 

@@ -251,7 +251,7 @@ TEST_F(ScreenTest, CategoryFormRefusalsWriteNothing) {
 TEST_F(ScreenTest, ASubCategoryTakesItsParentsKindAndARenameKeepsKindAndParent) {
   EXPECT_EQ(submit_category_form(category_form("Bonus", "Expense", " salary "), *l),
             SubmitResult::ok("Added Bonus."));
-  const auto bonus = _category_named(*l, "BONUS");
+  const auto bonus = _category_named(*l, "salary \u203A BONUS");
   ASSERT_TRUE(bonus);
   EXPECT_EQ(bonus->kind, "income") << "the parent's kind, whatever the Kind box says";
   EXPECT_EQ(bonus->parent_id, l.salary);
@@ -319,7 +319,7 @@ TEST_F(ScreenTest, CategoryListsAndTheFreshLedgersTable) {
 
   (void)ledger::create_category(*l, "Bonus", "income", {.parent_id = l.salary});
   EXPECT_EQ(category_choices(*l, std::string("income"), l.salary),
-            (Names{"Interest", "Other income", "Pension income", "Bonus"}));
+            (Names{"Interest", "Other income", "Pension income", "Salary \u203A Bonus"}));
   const Names parents = parent_category_choices(*l);
   EXPECT_EQ(parents.size(), 21u) << "sub-categories cannot take children";
   EXPECT_EQ(category_ids(*l).size(), 22u);

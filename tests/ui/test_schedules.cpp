@@ -98,6 +98,7 @@ TEST_F(RecurringScreen, TheTableListsEverySchedulePausedAndOrphanedOnesToo) {
 
 TEST_F(RecurringScreen, TheFormStartsMonthlyFromTheFirstAccountDueToday) {
   (void)ledger::create_category(*l, "aardvark", "expense");
+  (void)ledger::create_category(*l, "Fuel", "expense", {.parent_id = l.household});
   const gui::Layout pane = schedules_pane(*l);
   const auto names = [&] {
     Names out;
@@ -113,9 +114,12 @@ TEST_F(RecurringScreen, TheFormStartsMonthlyFromTheFirstAccountDueToday) {
   EXPECT_EQ(gui::get(pane, SCH_TO).text, "");
   EXPECT_EQ(gui::get(pane, SCH_NEXT).text, "2026-03-31");
   const Names categories = gui::get(pane, SCH_CATEGORY).items;
-  EXPECT_EQ(categories.front(), "");
-  EXPECT_EQ(categories.back(), "aardvark") << "plain character order: upper case first";
-  EXPECT_TRUE(std::is_sorted(categories.begin(), categories.end()));
+  // As every list shows them: by name ignoring case, each sub-category under its parent.
+  Names listed{""};
+  for (const auto& c : ledger::list_categories(*l)) listed.push_back(c.label);
+  EXPECT_EQ(categories, listed);
+  EXPECT_EQ(categories.at(1), "aardvark");
+  EXPECT_NE(std::find(categories.begin(), categories.end(), "Household \u203A Fuel"), categories.end());
   EXPECT_EQ(gui::get(pane, "ACT:SCH_DUE").text, "Process due now");
   EXPECT_EQ(gui::get(pane, "ACT:ADD_SCHEDULE").button, (gui::ColourPair{PALETTE.white, PALETTE.mid_green}));
   EXPECT_NE(gui::find_text(pane,

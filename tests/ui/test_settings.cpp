@@ -227,12 +227,12 @@ struct SettingsSave : ::testing::Test {
   }
 };
 
-TEST_F(SettingsSave, UneditedFormNamesEveryCategoryAndAnEmptyLedgerHasNothingToSave) {
-  const auto [kind, message] = submit_settings_edit(form(), *l);
-  EXPECT_EQ(kind, "ok");
-  std::string expected = "Changes saved: ";
-  for (std::size_t i = 0; i < categories.size(); ++i) expected += (i ? ", " : "") + categories[i].name;
-  EXPECT_EQ(message, expected + ".");
+TEST_F(SettingsSave, AnUneditedFormHasNothingToSave) {
+  // Also with a sub-category that shares a top-level category's name: only
+  // what changed is renamed, and names clash only beside the same parent.
+  (void)ledger::create_category(*l, "Fuel", "expense", {.parent_id = l.household});
+  EXPECT_EQ(submit_settings_edit(form(), *l),
+            (std::pair<std::string, std::string>{"ok", "No changes to save."}));
   EXPECT_EQ(ledger::get_setting(*l, ledger::IHT_INTEGRATION_ENABLED), "0") << "written as off";
 
   test::TempLedger empty(/*seed=*/false);
@@ -244,6 +244,7 @@ TEST_F(SettingsSave, UneditedFormNamesEveryCategoryAndAnEmptyLedgerHasNothingToS
 TEST_F(SettingsSave, AClashRefusesTheWholeSaveBeforeAnyWrite) {
   const std::int64_t fuel = l.id_of("categories", "Fuel");
   ledger::create_category(*l, "Diesel", "expense", {.parent_id = fuel});
+  ledger::create_category(*l, "Petrol", "expense", {.parent_id = fuel});
   const std::int64_t archived = ledger::create_account(*l, "Old joint", {.group = "Joint"});
   ledger::archive_account(*l, archived);
   categories = ledger::list_categories(*l);
@@ -259,16 +260,16 @@ TEST_F(SettingsSave, AClashRefusesTheWholeSaveBeforeAnyWrite) {
       {"another top-level name, ignoring case",
        {{cat_rename_key(groceries), std::string("Renamed first")},
         {cat_rename_key(household), std::string(" UTILITIES ")}},
-       "A category named 'UTILITIES' already exists."},
-      {"a sub-category given a top-level name",
-       {{cat_rename_key(diesel), std::string("groceries")}},
-       "A category named 'groceries' already exists."},
+       "A category named 'UTILITIES' already exists at the top level."},
+      {"a sub-category given its sibling's name",
+       {{cat_rename_key(diesel), std::string("petrol")}},
+       "A category named 'petrol' already exists under Fuel."},
       {"two rows given the same new name",
        {{cat_rename_key(household), std::string("Home")}, {cat_rename_key(utilities), std::string("home")}},
-       "A category named 'home' already exists."},
+       "A category named 'home' already exists at the top level."},
       {"a category that has gone",
        {{cat_id_key(groceries), std::string("99999")}},
-       "Category id 99999 no longer exists."},
+       "A category on this screen has been deleted since it was shown — reload the screen."},
       {"a blank group name",
        {{cat_rename_key(groceries), std::string("Food")}, {group_rename_key(1), std::string("   ")}},
        "Group name cannot be blank."},
@@ -298,8 +299,7 @@ TEST_F(SettingsSave, ARefusedDeleteAfterRenamesKeepsTheRenames) {
   values[group_rename_key(1)] = std::string("Day to day");
   const auto [kind, message] = submit_settings_edit(values, *l);
   EXPECT_EQ(kind, "error");
-  EXPECT_EQ(message,
-            "category " + std::to_string(l.groceries) + " is used by transactions and cannot be deleted");
+  EXPECT_EQ(message, "category 'Groceries' is used by transactions and cannot be deleted");
   EXPECT_EQ(name_of(l.household), "Home") << "written before the refusal";
   EXPECT_EQ(name_of(l.groceries), "Groceries");
   EXPECT_TRUE(ledger::group_exists(*l, "Everyday")) << "group writes come after the refusal";
@@ -321,11 +321,10 @@ TEST_F(SettingsSave, WritesRenamesDeletionsGroupsAndTheLinkInOrder) {
 
   const auto [kind, message] = submit_settings_edit(values, *l);
   EXPECT_EQ(kind, "ok");
-  EXPECT_NE(message.find(", Home, "), std::string::npos) << message;
-  EXPECT_EQ(message.find("Utilities"), std::string::npos) << "no rename, so not listed: " << message;
-  EXPECT_TRUE(message.ends_with(", deleted " + std::to_string(spare) +
-                                ", Day to day, deleted group Savings, iht_integration_enabled=1."))
-      << message;
+  // Only what changed, by name.
+  EXPECT_EQ(
+      message,
+      "Changes saved: Home, deleted Spare, Day to day, deleted group Savings, iht_integration_enabled=1.");
   EXPECT_EQ(name_of(l.household), "Home");
   EXPECT_EQ(name_of(l.utilities), "Utilities");
   EXPECT_EQ(ledger::get_category(*l, l.utilities)->kind, "expense");

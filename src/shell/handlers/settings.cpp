@@ -117,7 +117,7 @@ std::optional<Outcome> delete_categories(ActionContext& c) {
     return Outcome::nav(SETTINGS);
   }
   std::vector<std::string> names;
-  for (const auto& category : chosen) names.push_back(hb::quoted(category.name));
+  for (const auto& category : chosen) names.push_back(hb::quoted(category.label));
   if (!_confirm(
           "Delete " + joined(names) +
               "? Transactions on them will be orphaned. You can merge them instead via the Categories page.",
@@ -129,7 +129,7 @@ std::optional<Outcome> delete_categories(ActionContext& c) {
   for (const auto& category : chosen) {
     try {
       (void)ledger::delete_category(c.db, category.id);
-      deleted.push_back(category.name);
+      deleted.push_back(category.label);
     } catch (const ledger::Error& e) {
       refusals += (refusals.empty() ? "" : "\n") + std::string(e.what());
     }

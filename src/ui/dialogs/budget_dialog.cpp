@@ -76,7 +76,7 @@ std::optional<std::string> budget_dialog(ledger::Db& db, std::optional<std::int6
   if (budget) {
     const auto stored = ledger::get_category(db, budget->category_id);
     if (stored && std::find(categories.begin(), categories.end(), stored->name) != categories.end()) {
-      category = stored->name;
+      category = stored->label;
     }
   }
   gui::Window window(budget_form(categories, budget, category),

@@ -42,7 +42,7 @@ gui::Layout category_form(ledger::Db& db, const std::optional<ledger::Category>&
 
 gui::Layout merge_form(const ledger::Category& source, const std::vector<std::string>& targets) {
   return {
-      {gui::Text("Merge “" + source.name + "” into…",
+      {gui::Text("Merge “" + source.label + "” into…",
                  {.font = gui::sans(12, gui::FontStyle::Bold), .colour = P.dark})},
       {gui::Text(
           "Everything that used it — transactions, splits, payee defaults and budgets — moves onto the "
@@ -79,9 +79,20 @@ std::optional<std::string> merge_category_dialog(ledger::Db& db, std::optional<s
     gui::popup_error("Pick the category to merge from the list first.");
     return std::nullopt;
   }
+  // Its sub-categories would be left without a parent: the user says where
+  // each goes first, so nothing moves unasked.
+  std::string children;
+  for (const auto& c : ledger::list_categories(db)) {
+    if (c.parent_id == source->id) children += (children.empty() ? "" : ", ") + c.name;
+  }
+  if (!children.empty()) {
+    gui::popup_error("“" + source->label + "” has sub-categories (" + children +
+                     "). Merge or delete those first, then merge it.");
+    return std::nullopt;
+  }
   const std::vector<std::string> targets = category_choices(db, source->kind, source->id);
   if (targets.empty()) {
-    gui::popup_error("There is no other " + source->kind + " category to merge “" + source->name +
+    gui::popup_error("There is no other " + source->kind + " category to merge “" + source->label +
                      "” into. Add one first.");
     return std::nullopt;
   }

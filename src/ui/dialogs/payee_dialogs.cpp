@@ -21,7 +21,7 @@ gui::Layout payee_form(ledger::Db& db, const std::optional<ledger::Payee>& payee
   categories.insert(categories.begin(), std::string());
   std::string category;
   if (payee && payee->category_id) {
-    if (const auto stored = ledger::get_category(db, *payee->category_id)) category = stored->name;
+    if (const auto stored = ledger::get_category(db, *payee->category_id)) category = stored->label;
   }
   return {
       {frame::label("Name", 16),

@@ -350,9 +350,8 @@ std::optional<std::int64_t> _payee_id_for(ledger::Db& db, std::string_view text)
 std::optional<std::int64_t> _category_id_for(ledger::Db& db, std::string_view text) {
   const std::string name = trim(text);
   if (name.empty()) return std::nullopt;
-  for (const auto& category : ledger::list_categories(db)) {
-    if (same_name(category.name, name)) return category.id;
-  }
+  // The box holds a label: a sub-category is told from a top-level one of its name.
+  if (const auto id = ledger::get_category_id_by_label(db, name)) return id;
   throw Error("unknown category " + hb::quoted(name) + " — pick one from the list");
 }
 
@@ -382,12 +381,12 @@ std::string _name_for_payee(ledger::Db& db, std::optional<std::int64_t> payee_id
 std::string _name_for_category(ledger::Db& db, std::optional<std::int64_t> category_id) {
   if (!category_id) return {};
   const auto category = ledger::get_category(db, *category_id);
-  return category ? category->name : std::string();
+  return category ? category->label : std::string();
 }
 
 std::vector<std::string> _categories(ledger::Db& db) {
   std::vector<std::string> names;
-  for (const auto& category : ledger::list_categories(db)) names.push_back(category.name);
+  for (auto& category : ledger::list_categories(db)) names.push_back(std::move(category.label));
   return names;
 }
 

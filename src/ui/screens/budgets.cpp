@@ -69,7 +69,7 @@ SubmitResult submit_budget_form(const gui::Values& values, ledger::Db& db,
   if (!category) {
     if (const auto other = _category_named(db, name)) {
       return SubmitResult::error(
-          other->name + " is an income category — a budget limits spending, so pick an expense category.");
+          other->label + " is an income category — a budget limits spending, so pick an expense category.");
     }
     return SubmitResult::error("No category called " + hb::quoted(name) + ".");
   }
@@ -92,7 +92,7 @@ SubmitResult submit_budget_form(const gui::Values& values, ledger::Db& db,
   } catch (const ledger::Error& refusal) {
     return SubmitResult::error(refusal.what());
   }
-  return SubmitResult::ok(category->name + ": " + pence_to_str(limit) + " — " +
+  return SubmitResult::ok(category->label + ": " + pence_to_str(limit) + " — " +
                           (annual ? "annual budget" : "budget") + " for " + period + ".");
 }
 

@@ -39,7 +39,7 @@ gui::Layout categories_pane(ledger::Db& db, const std::optional<std::string>& no
                                                         "transactions. Renaming keeps every transaction; "
                                                         "merging folds one into another."));
   std::vector<std::vector<std::string>> rows;
-  for (const auto& category : listed(db)) rows.push_back({category.name, category.kind});
+  for (auto& category : listed(db)) rows.push_back({std::move(category.label), category.kind});
   layout.push_back(_table({"Category", "Kind"}, std::move(rows), {30, 12}, CATEGORIES_TABLE, 18));
   layout.push_back({gui::Text(note.value_or(""),
                               {.key = CAT_NOTE, .font = gui::sans(9), .colour = P.dark, .expand_x = true})});
@@ -65,7 +65,7 @@ std::vector<std::string> category_choices(ledger::Db& db, const std::optional<st
                                           std::optional<std::int64_t> exclude_id) {
   std::vector<std::string> names;
   for (auto& category : listed(db, kind)) {
-    if (category.id != exclude_id) names.push_back(std::move(category.name));
+    if (category.id != exclude_id) names.push_back(std::move(category.label));
   }
   return names;
 }
@@ -83,7 +83,7 @@ std::optional<ledger::Category> _first_named(std::vector<ledger::Category> categ
   const std::string wanted = trim(name);
   if (wanted.empty()) return std::nullopt;
   for (auto& category : categories) {
-    if (same_ignoring_case(category.name, wanted)) return std::move(category);
+    if (same_ignoring_case(category.label, wanted)) return std::move(category);
   }
   return std::nullopt;
 }
@@ -143,7 +143,7 @@ SubmitResult submit_merge_categories(const gui::Values& values, ledger::Db& db, 
     return SubmitResult::error("A category cannot be merged into itself — pick another one.");
   }
   if (target->kind != source->kind) {
-    return SubmitResult::error(source->name + " is " + source->kind + " and " + target->name + " is " +
+    return SubmitResult::error(source->label + " is " + source->kind + " and " + target->label + " is " +
                                target->kind +
                                " — merging those would move money between the income and expense sides.");
   }
@@ -153,7 +153,7 @@ SubmitResult submit_merge_categories(const gui::Values& values, ledger::Db& db, 
   } catch (const ledger::Error& refusal) {
     return SubmitResult::error(refusal.what());
   }
-  return SubmitResult::ok("Merged " + source->name + " into " + target->name + " — " +
+  return SubmitResult::ok("Merged " + source->label + " into " + target->label + " — " +
                           ledger::merge_moved_text(counts, false) + " moved.");
 }
 

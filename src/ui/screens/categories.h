@@ -31,7 +31,8 @@ inline constexpr const char* MERGE_TARGET = "-MERGE-TARGET-";
 [[nodiscard]] std::vector<std::int64_t> category_ids(ledger::Db& db,
                                                      const std::optional<std::string>& kind = std::nullopt);
 
-// Category names in list order, of one kind when given, leaving out `exclude_id`.
+// Category labels ("Household › Fuel") in list order, of one kind when given,
+// leaving out `exclude_id`.
 [[nodiscard]] std::vector<std::string> category_choices(
     ledger::Db& db, const std::optional<std::string>& kind = std::nullopt,
     std::optional<std::int64_t> exclude_id = std::nullopt);
@@ -39,11 +40,11 @@ inline constexpr const char* MERGE_TARGET = "-MERGE-TARGET-";
 // The top-level categories' names in list order: what a new one can go under.
 [[nodiscard]] std::vector<std::string> parent_category_choices(ledger::Db& db);
 
-// The first category in list order whose name equals the trimmed name ignoring
-// case; nothing for a blank or unknown name.
+// The category whose label equals the trimmed text ignoring case; nothing
+// for a blank or unknown label.
 [[nodiscard]] std::optional<ledger::Category> _category_named(ledger::Db& db, std::string_view name);
 
-// The first of `categories` whose name equals the trimmed name ignoring case.
+// The first of `categories` whose label equals the trimmed text ignoring case.
 [[nodiscard]] std::optional<ledger::Category> _first_named(std::vector<ledger::Category> categories,
                                                            std::string_view name);
 

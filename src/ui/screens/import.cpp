@@ -179,7 +179,7 @@ std::vector<std::string> _account_names(ledger::Db& db) {
 std::optional<std::int64_t> _resolve_category_name(ledger::Db& db, std::string_view name) {
   const std::string wanted = trim(name);
   if (wanted.empty()) return std::nullopt;
-  return ledger::get_category_id_by_name(db, wanted);
+  return ledger::get_category_id_by_label(db, wanted);
 }
 
 std::string _read_statement(const std::filesystem::path& path) { return ledger::read_statement_file(path); }

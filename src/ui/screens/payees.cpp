@@ -26,7 +26,7 @@ gui::Layout payees_pane(ledger::Db& db, const std::optional<std::string>& note,
                         const std::optional<std::string>& role) {
   std::map<std::int64_t, std::string> category_names;
   for (auto& category : ledger::list_categories(db))
-    category_names.emplace(category.id, std::move(category.name));
+    category_names.emplace(category.id, std::move(category.label));
   const auto payees = listed(db, role);
 
   gui::Layout layout = wrapped_title(
@@ -91,7 +91,7 @@ SubmitResult submit_payee_form(const gui::Values& values, ledger::Db& db,
   std::optional<std::int64_t> category_id;
   const std::string category = trim(gui::value_text(values, k::CATEGORY));
   if (!category.empty()) {
-    category_id = ledger::get_category_id_by_name(db, category);
+    category_id = ledger::get_category_id_by_label(db, category);
     if (!category_id) return SubmitResult::error("No category called " + hb::quoted(category) + ".");
   }
   const bool supplier = gui::value_flag(values, k::SUPPLIER);

@@ -52,7 +52,7 @@ gui::Row transaction_filters(ledger::Db& db, const reports::ReportFilters& filte
   std::vector<std::string> accounts{std::string(reports::ALL_ACCOUNTS)};
   for (const auto& account : ledger::list_accounts(db)) accounts.push_back(account.name);
   std::vector<std::string> categories{std::string(reports::ALL_CATEGORIES)};
-  for (const auto& category : ledger::list_categories(db)) categories.push_back(category.name);
+  for (auto& category : ledger::list_categories(db)) categories.push_back(std::move(category.label));
   std::string account = preset(accounts, filters.account_name);
   std::string category = preset(categories, filters.category_name);
   return {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 
 #include "gui/popups.h"
 #include "ledger/accounts.h"
@@ -34,12 +33,10 @@ gui::Element input(const char* key, std::string value, int width) {
   return gui::Input(key, std::move(value), {.width = width, .border = INPUT_BORDER});
 }
 
-// Every category name once, in plain character order (upper case first).
+// Every category by label, each sub-category under its parent.
 std::vector<std::string> category_choices(ledger::Db& db) {
-  std::set<std::string> names;
-  for (auto& c : ledger::list_categories(db)) names.insert(std::move(c.name));
   std::vector<std::string> choices{""};
-  choices.insert(choices.end(), names.begin(), names.end());
+  for (auto& c : ledger::list_categories(db)) choices.push_back(std::move(c.label));
   return choices;
 }
 
@@ -48,7 +45,7 @@ std::string payee_or_category(ledger::Db& db, const ledger::Schedule& s) {
     if (const auto payee = ledger::get_payee(db, *s.payee_id)) return payee->name;
   }
   if (s.category_id) {
-    if (const auto category = ledger::get_category(db, *s.category_id)) return category->name;
+    if (const auto category = ledger::get_category(db, *s.category_id)) return category->label;
   }
   return s.memo.value_or("");
 }

@@ -56,7 +56,7 @@ void add_categories(gui::Layout& layout, ledger::Db& db) {
   const std::vector<ledger::Category> categories = ledger::list_categories(db);
   std::vector<std::vector<std::string>> rows;
   rows.reserve(categories.size());
-  for (const auto& c : categories) rows.push_back({std::to_string(c.id), c.name, c.kind});
+  for (const auto& c : categories) rows.push_back({std::to_string(c.id), c.label, c.kind});
   layout.push_back(_table({"ID", "Name", "Kind"}, std::move(rows), {6, 30, 8}, SETTINGS_CAT_TABLE, 14));
   const std::vector<std::string> kinds = {"expense", "income"};
   for (std::size_t i = 0; i < categories.size(); ++i) {

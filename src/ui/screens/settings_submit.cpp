@@ -76,9 +76,22 @@ std::optional<GroupEdits> read_groups(const gui::Values& values) {
   return edits;
 }
 
+// The renames that change something: every row of the form carries its
+// name, and rewriting an unchanged one would only meet clashes for nothing.
+CategoryEdits changed_only(ledger::Db& db, CategoryEdits edits) {
+  std::map<std::int64_t, std::string> names;
+  for (auto& c : ledger::list_categories(db)) names.emplace(c.id, std::move(c.name));
+  std::erase_if(edits.renames, [&](const auto& rename) {
+    const auto it = names.find(rename.first);
+    return it != names.end() && it->second == rename.second;
+  });
+  return edits;
+}
+
 // Plays the renames through in the order they will be written, against the
 // names as they will then stand, so that every clash the ledger would meet
-// half-way is found before anything is written.
+// half-way is found before anything is written. Names clash only beside the
+// same parent: "Household › Fuel" and a top-level "Fuel" are two categories.
 std::optional<std::string> category_clash(ledger::Db& db, const CategoryEdits& edits) {
   std::map<std::int64_t, ledger::Category> now;
   for (auto& c : ledger::list_categories(db)) now.emplace(c.id, std::move(c));
@@ -87,8 +100,10 @@ std::optional<std::string> category_clash(ledger::Db& db, const CategoryEdits& e
     const std::string wanted = folded(name);
     for (const auto& [other_id, other] : now) {
       if (other_id == id || folded(other.name) != wanted) continue;
-      if (!other.parent_id || other.parent_id == self.parent_id) {
-        return "A category named " + hb::quoted(name) + " already exists.";
+      if (other.parent_id == self.parent_id) {
+        return "A category named " + hb::quoted(name) + " already exists " +
+               (self.parent_id ? "under " + now.at(*self.parent_id).name : std::string("at the top level")) +
+               ".";
       }
     }
     now.at(id).name = name;
@@ -116,17 +131,19 @@ std::string joined(const std::vector<std::string>& parts) {
 }  // namespace
 
 std::pair<std::string, std::string> submit_settings_edit(const gui::Values& values, ledger::Db& db) {
-  const CategoryEdits categories = read_categories(values);
   const auto groups = read_groups(values);
   if (!groups) return {"error", "Group name cannot be blank."};
+  const CategoryEdits all_categories = read_categories(values);
 
   std::vector<std::int64_t> noted;
-  for (const auto& [id, name] : categories.renames) noted.push_back(id);
-  noted.insert(noted.end(), categories.deletions.begin(), categories.deletions.end());
+  for (const auto& [id, name] : all_categories.renames) noted.push_back(id);
+  noted.insert(noted.end(), all_categories.deletions.begin(), all_categories.deletions.end());
   for (const std::int64_t id : noted) {
-    if (!ledger::get_category(db, id))
-      return {"error", "Category id " + std::to_string(id) + " no longer exists."};
+    if (!ledger::get_category(db, id)) {
+      return {"error", "A category on this screen has been deleted since it was shown — reload the screen."};
+    }
   }
+  const CategoryEdits categories = changed_only(db, all_categories);
   if (auto clash = category_clash(db, categories)) return {"error", *clash};
   if (auto clash = group_clash(db, *groups)) return {"error", *clash};
 
@@ -137,8 +154,9 @@ std::pair<std::string, std::string> submit_settings_edit(const gui::Values& valu
       changes.push_back(name);
     }
     for (const std::int64_t id : categories.deletions) {
+      const std::string label = ledger::get_category(db, id)->label;
       (void)ledger::delete_category(db, id);
-      changes.push_back("deleted " + std::to_string(id));
+      changes.push_back("deleted " + label);
     }
     for (const auto& [old_name, new_name] : groups->renames) {
       (void)ledger::rename_group(db, old_name, new_name);
