@@ -65,6 +65,8 @@ void report_child_peak_kib(long kib);
 [[nodiscard]] std::vector<Case> write_cases();
 [[nodiscard]] std::vector<Case> process_cases();
 [[nodiscard]] std::vector<Case> statement_cases();
+// OFX and QIF imports: another program's history, a large download.
+[[nodiscard]] std::vector<Case> moving_in_cases();
 // Screens through the real window (empty without the desktop code).
 [[nodiscard]] std::vector<Case> window_cases();
 [[nodiscard]] std::vector<Case> all_cases();
