@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "gui/window.h"
 #include "ledger/accounts.h"
 #include "ledger/categories.h"
 #include "ledger/import_csv.h"
 #include "ledger/reconcile.h"
 #include "ledger/transactions.h"
 #include "support/fixture_ledger.h"
+#include "support/qt_app.h"
+#include "support/screenshot.h"
 #include "ui/screens/import.h"
 #include "ui/theme.h"
 
@@ -344,6 +347,10 @@ TEST_F(ImportScreen, AQifOfSeveralAccountsOffersEachAccountTheDateOrderAndTheWho
   // A new account for Everyday; the file's Savings Account is the ledger's.
   EXPECT_EQ(combo_value(pane, imp_qif_map_key(0)), "Create new (Current account)");
   EXPECT_EQ(combo_value(pane, imp_qif_map_key(1)), "Savings Account");
+  {
+    gui::Window window(pane, {.show = false});
+    test::screenshot(window, "import_qif_preview");
+  }
 
   // The second account, its dates read month first.
   gui::Values values = form("Savings Account", path);
