@@ -11,6 +11,7 @@
 
 #include "cases.h"
 #include "ledger/import_csv.h"
+#include "ledger/import_qif.h"
 #include "ledger/ofx.h"
 #include "ledger/qif.h"
 
@@ -112,14 +113,15 @@ std::vector<Case> moving_in_cases() {
       e.db->exec("BEGIN");
     };
     c.after = [](Env& e) { e.db->exec("ROLLBACK"); };
-    // Each account previewed, then imported, as the Import screen does.
+    // Previewed as the Import screen does (the first account's rows and
+    // every account of the file), then moved in whole onto the ledger's
+    // accounts of the same names, each transfer written once.
     c.run = [](Env& e) {
       const std::string bytes = ledger::read_statement_file(history_qif(e));
-      for (std::size_t a = 0; a < QIF_ACCOUNTS; ++a) {
-        const std::int64_t account = account_named(e, QIF_NAMES[a]);
-        benchmark::DoNotOptimize(ledger::preview_import(*e.db, account, bytes, {.statement = a}));
-        benchmark::DoNotOptimize(ledger::import_csv(*e.db, account, bytes, {.statement = a}));
-      }
+      const auto preview = ledger::preview_import(*e.db, account_named(e, QIF_NAMES[0]), bytes);
+      std::vector<ledger::QifTarget> targets;
+      for (const auto& a : preview.qif_accounts) targets.push_back({.account_id = a.account_id});
+      benchmark::DoNotOptimize(ledger::import_qif_history(*e.db, bytes, targets));
     };
     // Reading the file once, the least any import does.
     c.floor = [](Env& e) {
@@ -130,13 +132,17 @@ std::vector<Case> moving_in_cases() {
     };
     c.check = [](Env& e) {
       const std::string bytes = ledger::read_statement_file(history_qif(e));
+      const auto preview = ledger::preview_import(*e.db, account_named(e, QIF_NAMES[0]), bytes);
       std::int64_t lines = 0;
-      for (std::size_t a = 0; a < QIF_ACCOUNTS; ++a) {
-        lines += ledger::preview_import(*e.db, account_named(e, QIF_NAMES[a]), bytes, {.statement = a}).lines;
+      bool mapped = preview.qif_accounts.size() == QIF_ACCOUNTS;
+      for (const auto& a : preview.qif_accounts) {
+        lines += a.transactions;
+        mapped = mapped && a.account_id.has_value();
       }
-      return lines == QIF_ROWS ? std::string()
-                               : "qif_history_preview_import: the file reads as " + std::to_string(lines) +
-                                     " rows, not " + std::to_string(QIF_ROWS);
+      return lines == QIF_ROWS && mapped
+                 ? std::string()
+                 : "qif_history_preview_import: the file does not read as " + std::to_string(QIF_ROWS) +
+                       " rows of the ledger's five accounts";
     };
     cases.push_back(std::move(c));
   }

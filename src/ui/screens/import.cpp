@@ -134,7 +134,8 @@ void add_history(gui::Layout& layout, ledger::Db& db, const ledger::Preview& pre
     }
     layout.push_back(
         gui::row_of(gui::Text(a.name + " (" + a.type + ")", {.width = 22, .font = gui::sans(10)}),
-                    gui::Text(count(a.transactions) + " rows, closing sum " + pence_to_str(a.closing_sum),
+                    gui::Text(count(a.transactions) + (a.transactions == 1 ? " row" : " rows") +
+                                  ", closing sum " + pence_to_str(a.closing_sum),
                               {.width = 32, .font = gui::sans(9), .colour = P.dark}),
                     gui::Text("into", {.font = gui::sans(9)}),
                     gui::Combo(imp_qif_map_key(i), std::move(items), chosen, {.width = 24})));
