@@ -248,6 +248,7 @@ std::vector<Case> all_cases() {
   cases.insert(cases.begin() + 1, std::make_move_iterator(reads.begin()),
                std::make_move_iterator(reads.end()));
   for (Case& c : statement_cases()) cases.push_back(std::move(c));
+  for (Case& c : moving_in_cases()) cases.push_back(std::move(c));
   for (Case& c : window_cases()) cases.push_back(std::move(c));
   for (Case& c : desktop_cases()) cases.push_back(std::move(c));
   auto processes = process_cases();

@@ -11,7 +11,7 @@ if ! command -v clang++ >/dev/null 2>&1 || ! ls /usr/lib/llvm-*/lib/clang/*/lib/
   $sudo apt-get install -y clang libclang-rt-dev >/dev/null 2>&1 || $sudo apt-get install -y clang >/dev/null
 fi
 mkdir -p "$out"
-sources="money quote dates csv import_parse import_parse_forms statement_text"
+sources="money quote dates csv import_parse import_parse_forms import_formats ofx qif statement_text"
 flags="-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I$root/src"
 for s in $sources; do
   if [ ! -f "$out/$s.o" ] || [ "$root/src/ledger/$s.cpp" -nt "$out/$s.o" ]; then
@@ -20,6 +20,6 @@ for s in $sources; do
 done
 objects=""
 for s in $sources; do objects="$objects $out/$s.o"; done
-for h in money dates csv statement; do
+for h in money dates csv statement ofx qif; do
   clang++ $flags -I"$here" "$here/fuzz_$h.cpp" $objects -o "$out/fuzz_$h"
 done

@@ -8,7 +8,7 @@ out=$root/build-fuzz
 seconds=${FUZZ_SECONDS:-60}
 "$here/build.sh" "$out"
 status=0
-for h in money dates csv statement; do
+for h in money dates csv statement ofx qif; do
   mkdir -p "$out/corpus-$h"
   echo "== fuzz_$h, $seconds s" >&2
   if ! "$out/fuzz_$h" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \

@@ -54,6 +54,7 @@ const std::vector<Command>& all_commands() {
     add_transaction_commands(list);
     add_category_commands(list);
     add_import_commands(list);
+    add_moving_in_commands(list);
     add_report_commands(list);
     add_schedule_commands(list);
     add_backup_commands(list);

@@ -79,6 +79,7 @@ struct Command {
 void add_account_commands(std::vector<Command>& commands);
 void add_transaction_commands(std::vector<Command>& commands);
 void add_import_commands(std::vector<Command>& commands);
+void add_moving_in_commands(std::vector<Command>& commands);
 void add_report_commands(std::vector<Command>& commands);
 void add_schedule_commands(std::vector<Command>& commands);
 void add_backup_commands(std::vector<Command>& commands);

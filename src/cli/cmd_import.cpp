@@ -9,8 +9,10 @@
 #include "cli/table.h"
 #include "ledger/categories.h"
 #include "ledger/error.h"
+#include "ledger/import_balance.h"
 #include "ledger/import_csv.h"
 #include "ledger/quote.h"
+#include "ledger/statement_accounts.h"
 
 namespace hb::cli {
 namespace fs = std::filesystem;
@@ -147,7 +149,18 @@ struct ImportArgs {
   std::string text;
   bool use_rules = true;
   bool flip = false;
+  std::size_t statement = 0;
+  std::optional<ledger::DayOrder> day_order;
 };
+
+// --statement N counts from 1, as `statements` lists them.
+std::size_t statement_arg(Context& ctx) {
+  const auto text = ctx.inv.value("statement");
+  if (!text) return 0;
+  const std::int64_t n = parse_integer(*text, "--statement");
+  if (n < 1) throw UsageError("--statement counts from 1, got " + *text);
+  return static_cast<std::size_t>(n - 1);
+}
 
 ImportArgs import_args(Context& ctx) {
   ImportArgs a;
@@ -156,6 +169,8 @@ ImportArgs import_args(Context& ctx) {
   a.text = read_statement(a.file);
   a.use_rules = !ctx.inv.flag("no-rules");
   a.flip = ctx.inv.flag("flip");
+  a.statement = statement_arg(ctx);
+  if (ctx.inv.flag("month-first")) a.day_order = ledger::DayOrder::month_first;
   return a;
 }
 
@@ -168,10 +183,15 @@ ledger::PreviewRow preview_row(const ledger::PlanEntry& e) {
 // is made once per part and streamed out: a statement of any size is never
 // held as rows, only its counts and unreadable lines.
 void write_preview_json(Context& ctx, const ImportArgs& a) {
-  const ledger::PlanOptions plan_options{.use_rules = a.use_rules, .flip_signs = a.flip};
-  const auto preview =
-      ledger::preview_import(ctx.db(), a.account_id, a.text,
-                             {.use_rules = a.use_rules, .sample = 0, .flip_signs = a.flip, .duplicates = 0});
+  const ledger::PlanOptions plan_options{
+      .use_rules = a.use_rules, .flip_signs = a.flip, .statement = a.statement, .day_order = a.day_order};
+  const auto preview = ledger::preview_import(ctx.db(), a.account_id, a.text,
+                                              {.use_rules = a.use_rules,
+                                               .sample = 0,
+                                               .flip_signs = a.flip,
+                                               .statement = a.statement,
+                                               .day_order = a.day_order,
+                                               .duplicates = 0});
   if (preview.mapping.empty()) throw ledger::Error(NO_COLUMNS);
   const auto each = [&](const std::function<void(const ledger::PlanEntry&)>& write) {
     (void)ledger::for_each_planned(ctx.db(), a.account_id, a.text, plan_options,
@@ -184,6 +204,8 @@ void write_preview_json(Context& ctx, const ImportArgs& a) {
       .field("inserted", preview.inserted)
       .field("duplicate", preview.duplicate)
       .field("categorised", preview.categorised)
+      .field("bank_balance", preview.facts.bank_balance)
+      .field("ledger_balance_after", preview.ledger_balance_after)
       .key("errors")
       .begin_array();
   for (const auto& e : preview.errors) w.value(e);
@@ -216,14 +238,23 @@ int preview_command(Context& ctx) {
     write_preview_json(ctx, a);
     return 0;
   }
-  const auto preview = ledger::preview_import(
-      ctx.db(), a.account_id, a.text,
-      {.use_rules = a.use_rules, .flip_signs = a.flip, .duplicates = DUPLICATES_LISTED});
+  const auto preview = ledger::preview_import(ctx.db(), a.account_id, a.text,
+                                              {.use_rules = a.use_rules,
+                                               .flip_signs = a.flip,
+                                               .statement = a.statement,
+                                               .day_order = a.day_order,
+                                               .duplicates = DUPLICATES_LISTED});
   if (preview.mapping.empty()) throw ledger::Error(NO_COLUMNS);
   ctx.out << preview.inserted << " new row(s), " << preview.duplicate << " already here, "
           << preview.categorised << " categorised.\n";
   ctx.out << "Preview mode — nothing written yet.\n";
   if (!preview.note.empty()) ctx.out << preview.note << "\n";
+  if (const auto check = ledger::balance_check(preview)) {
+    ctx.out << ledger::balance_sentence(*check) << "\n";
+    if (check->apart() != 0) {
+      ctx.out << "import --agree-balance sets the opening balance so the two agree.\n";
+    }
+  }
   if (!preview.errors.empty()) {
     ctx.out << preview.errors.size() << " row(s) could not be read — " << preview.errors.front() << "\n";
   }
@@ -255,8 +286,30 @@ int import_command(Context& ctx) {
   options.filename = a.file.filename().string();
   options.use_rules = a.use_rules;
   options.flip_signs = a.flip;
+  options.statement = a.statement;
+  options.day_order = a.day_order;
   for (const auto& text : ctx.inv.all("allow")) options.allow_duplicates.insert(read_fingerprint(text));
+  // The bank's balance is compared with the ledger as the plan leaves it,
+  // so it is taken before the rows go in.
+  std::optional<ledger::BalanceCheck> check;
+  if (ctx.inv.flag("agree-balance")) {
+    check = ledger::balance_check(ledger::preview_import(ctx.db(), a.account_id, a.text,
+                                                         {.use_rules = a.use_rules,
+                                                          .sample = 0,
+                                                          .flip_signs = a.flip,
+                                                          .statement = a.statement,
+                                                          .day_order = a.day_order,
+                                                          .duplicates = 0}));
+    if (!check) throw ledger::Error("The statement carries no bank balance to agree with.");
+  }
   const auto result = ledger::import_csv(ctx.db(), a.account_id, a.text, options);
+  if (check && check->apart() != 0) ledger::agree_opening_balance(ctx.db(), a.account_id, *check);
+  if (result.facts.format != ledger::StatementFormat::csv) {
+    const auto statements = ledger::list_statements(a.text);
+    if (a.statement < statements.size()) {
+      ledger::remember_account(ctx.db(), result.facts.format, statements[a.statement].key, a.account_id);
+    }
+  }
   if (ctx.json()) {
     json::Writer w(ctx.out);
     w.begin_object();
@@ -276,6 +329,10 @@ int import_command(Context& ctx) {
   }
   ctx.out << "Imported " << result.inserted << " row(s) — " << result.matched << " came out categorised, "
           << result.duplicate << " skipped as duplicates (import #" << result.import_id << ").\n";
+  if (check && check->apart() != 0) {
+    ctx.out << "Opening balance moved by " << pence_to_str(check->apart())
+            << ": the ledger now says what the bank says.\n";
+  }
   if (!result.errors.empty()) {
     ctx.out << result.errors.size() << " row(s) skipped — " << result.errors.front() << "\n";
   }
@@ -427,6 +484,11 @@ int delete_rule_command(Context& ctx) {
 }
 
 const OptionSpec FLIP = {"flip", "", false, "flip the sign of every amount in the file"};
+const OptionSpec STATEMENT = {
+    "statement", "N", false,
+    "OFX/QIF: the statement or account of the file to read (default 1; see statements)"};
+const OptionSpec MONTH_FIRST = {"month-first", "", false,
+                                "QIF: read dates month first when the file's own dates cannot tell"};
 const OptionSpec NO_RULES = {"no-rules", "", false, "do not apply the auto-categorisation rules"};
 
 }  // namespace
@@ -441,22 +503,27 @@ void add_import_commands(std::vector<Command>& commands) {
        false,
        false,
        parse_csv_command});
-  commands.push_back(
-      {{"preview",
-        {"ACCOUNT", "FILE"},
-        {FLIP, NO_RULES},
-        "Show what importing FILE into ACCOUNT would do, writing nothing. With --json: all of it,\n"
-        "every planned row and the fingerprints that --allow takes."},
-       false,
-       true,
-       preview_command});
+  commands.push_back({{"preview",
+                       {"ACCOUNT", "FILE"},
+                       {FLIP, NO_RULES, STATEMENT, MONTH_FIRST},
+                       "Show what importing FILE (CSV, OFX, QFX or QIF) into ACCOUNT would do, writing "
+                       "nothing. With --json: all of it,\n"
+                       "every planned row and the fingerprints that --allow takes."},
+                      false,
+                      true,
+                      preview_command});
   commands.push_back({{"import",
                        {"ACCOUNT", "FILE"},
                        {FLIP,
                         NO_RULES,
+                        STATEMENT,
+                        MONTH_FIRST,
+                        {"agree-balance", "", false,
+                         "set the opening balance so the ledger agrees with the bank's balance in the file"},
                         {"allow", "FINGERPRINT_JSON", true,
                          "let one duplicate through (its fingerprint as preview shows it)"}},
-                       "Import a bank statement into an account; rows already in the ledger are skipped."},
+                       "Import a bank statement (CSV, OFX, QFX or QIF) into an account; rows already in "
+                       "the\nledger are skipped."},
                       true,
                       true,
                       import_command});

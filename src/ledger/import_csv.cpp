@@ -17,7 +17,9 @@
 #include "ledger/csv.h"
 #include "ledger/dates.h"
 #include "ledger/error.h"
+#include "ledger/import_balance.h"
 #include "ledger/quote.h"
+#include "ledger/statement_accounts.h"
 #include "ledger/transactions.h"
 
 namespace hb::ledger {
@@ -85,23 +87,30 @@ class ExistingFingerprints {
         row_(db,
              "SELECT t.date, t.amount_pence, t.memo, p.name AS payee_name FROM transactions t "
              "LEFT JOIN payees p ON p.id = t.payee_id WHERE t.id = ?") {
-    SQLite::Statement st(
-        db,
-        "SELECT t.id, t.date, t.amount_pence, t.memo, p.name AS payee_name FROM transactions t "
-        "LEFT JOIN payees p ON p.id = t.payee_id WHERE t.account_id = ? AND t.status <> 'void'");
+    SQLite::Statement st(db,
+                         "SELECT t.id, t.date, t.amount_pence, t.memo, p.name AS payee_name, t.fitid "
+                         "FROM transactions t LEFT JOIN payees p ON p.id = t.payee_id "
+                         "WHERE t.account_id = ? AND t.status <> 'void'");
     st.bind(1, account_id);
     while (st.executeStep()) {
-      ids_.emplace(FingerprintHash{}(from_columns(st)), st.getColumn("id").getInt64());
+      const bool has_fitid = !st.getColumn("fitid").isNull();
+      if (has_fitid) fitids_.insert(st.getColumn("fitid").getString());
+      ids_.emplace(FingerprintHash{}(from_columns(st)), Held{st.getColumn("id").getInt64(), has_fitid});
     }
   }
 
-  // Whether the account holds at least `n` rows with this fingerprint.
-  bool holds(const Fingerprint& f, std::int64_t n) {
+  [[nodiscard]] bool holds_fitid(const std::string& fitid) const { return fitids_.contains(fitid); }
+
+  // Whether the account holds at least `n` rows with this fingerprint. With
+  // `bank_id_rows` off, rows that carry their bank's own id are passed over:
+  // they are other transactions than a row whose id differs.
+  bool holds(const Fingerprint& f, std::int64_t n, bool bank_id_rows = true) {
     const auto [begin, end] = ids_.equal_range(FingerprintHash{}(f));
     std::int64_t found = 0;
     for (auto it = begin; it != end && found < n; ++it) {
+      if (!bank_id_rows && it->second.has_fitid) continue;
       row_.reset();
-      row_.bind(1, it->second);
+      row_.bind(1, it->second.id);
       if (row_.executeStep() && from_columns(row_) == f) ++found;
     }
     return found >= n;
@@ -116,10 +125,15 @@ class ExistingFingerprints {
                         st.getColumn("memo").getString(), st.getColumn("payee_name").getString());
   }
 
+  struct Held {
+    std::int64_t id;
+    bool has_fitid;
+  };
   std::int64_t account_id_;
   bool is_liability_;
   SQLite::Statement row_;
-  std::unordered_multimap<std::size_t, std::int64_t> ids_;
+  std::unordered_multimap<std::size_t, Held> ids_;
+  std::unordered_set<std::string> fitids_;
 };
 
 struct PayeeRef {
@@ -191,10 +205,18 @@ Lookups load_lookups(Db& db, bool use_rules) {
     lookups.category_by_name.emplace(_fold_case(category.label), category.id);
     lookups.category_names.emplace(category.id, std::move(category.label));
   }
-  SQLite::Statement categories(db, "SELECT id, name FROM categories ORDER BY id");
+  SQLite::Statement categories(db,
+                               "SELECT c.id, c.name, p.name AS parent FROM categories c "
+                               "LEFT JOIN categories p ON p.id = c.parent_id ORDER BY c.id");
   while (categories.executeStep()) {
-    lookups.category_by_name.emplace(_fold_case(categories.getColumn("name").getString()),
-                                     categories.getColumn("id").getInt64());
+    const std::int64_t id = categories.getColumn("id").getInt64();
+    const std::string name = categories.getColumn("name").getString();
+    lookups.category_by_name.emplace(_fold_case(name), id);
+    // A sub-category also answers to "Parent:Child", as QIF files name it.
+    if (!categories.getColumn("parent").isNull()) {
+      lookups.category_by_name.emplace(_fold_case(categories.getColumn("parent").getString() + ":" + name),
+                                       id);
+    }
   }
   lookups.payees.emplace(db);
   if (use_rules) lookups.rules.emplace(db);
@@ -287,12 +309,18 @@ HeaderMapping plan_each(Db& db, std::int64_t account_id, std::string_view text, 
     std::optional<std::string> payee = std::nullopt;     // the payee cell as written (the rules read it)
     std::optional<std::string> category = std::nullopt;  // the category cell as written
     std::optional<std::string> error = std::nullopt;
+    std::string fitid = {};
   };
   std::deque<Read> entries;  // no doubling copies while a large statement is read
   StreamedStatement head =
-      read_rows_each(text, {.flip_signs = options.flip_signs, .is_card = account_is_card(db, account_id)},
+      read_rows_each(text,
+                     {.flip_signs = options.flip_signs,
+                      .is_card = account_is_card(db, account_id),
+                      .statement = options.statement,
+                      .day_order = options.day_order},
                      [&](ParsedRow& row) {
                        Read read{.n = row.n, .date = std::move(row.date), .pence = row.pence};
+                       read.fitid = std::move(row.fitid);
                        if (!read.date || !read.pence || *read.pence == 0)
                          read.error = unreadable_message(row);
                        const auto& memo = row.cell(Field::memo);
@@ -319,6 +347,7 @@ HeaderMapping plan_each(Db& db, std::int64_t account_id, std::string_view text, 
     std::int64_t new_count = 0;
   };
   std::unordered_multimap<std::size_t, Seen> seen;
+  std::unordered_set<std::string> seen_fitids;
   const auto text_hash = [](const Fingerprint& f) {
     std::size_t h = std::hash<std::string>{}(f.memo);
     return h ^ (std::hash<std::string>{}("\x1F" + f.payee) * 0x100000001b3ULL + 0x51ed27ULL + (h << 7));
@@ -333,6 +362,7 @@ HeaderMapping plan_each(Db& db, std::int64_t account_id, std::string_view text, 
     PlanEntry entry{.n = read.n, .date = std::move(read.date), .pence = read.pence};
     entry.payee_name = read.payee && !read.payee->empty() ? std::string(_trim(*read.payee)) : read.memo;
     entry.memo = std::move(read.memo);
+    entry.fitid = std::move(read.fitid);
     if (read.error) {
       entry.status = PlanStatus::error;
       entry.error = std::move(read.error);
@@ -351,7 +381,14 @@ HeaderMapping plan_each(Db& db, std::int64_t account_id, std::string_view text, 
     });
     if (at == end) at = seen.emplace(hash, Seen{*entry.date, *entry.pence, texts});
     Seen& occurrences = at->second;
-    if (existing.holds(fingerprint, ++occurrences.count)) {
+    // The bank's own id, where the row has one, says whether it is already
+    // here: two like rows with different ids are two transactions. It is
+    // still looked for among rows that came without an id (typed, or from a
+    // CSV statement of the same account). Rows without an id count: the n-th
+    // identical line is new unless the ledger holds n of them.
+    const bool seen_before =
+        !entry.fitid.empty() && (!seen_fitids.insert(entry.fitid).second || existing.holds_fitid(entry.fitid));
+    if (seen_before || existing.holds(fingerprint, ++occurrences.count, entry.fitid.empty())) {
       entry.status = PlanStatus::duplicate;
       entry.fingerprint = std::move(fingerprint);
       sink(entry);
@@ -415,12 +452,20 @@ PreviewRow take_preview_row(PlanEntry& entry) {
 Preview preview_import(Db& db, std::int64_t account_id, std::string_view text,
                        const PreviewOptions& options) {
   Preview preview;
+  // For the bank's balance: the new rows up to its date, and the last date.
+  Pence new_to_balance_date = 0;
+  std::string last_date;
   // Each entry's texts move into the preview as it is decided.
   preview.mapping = plan_each(
-      db, account_id, text, {.use_rules = options.use_rules, .flip_signs = options.flip_signs}, false,
-      preview.facts,
+      db, account_id, text,
+      {.use_rules = options.use_rules,
+       .flip_signs = options.flip_signs,
+       .statement = options.statement,
+       .day_order = options.day_order},
+      false, preview.facts,
       [&](PlanEntry& entry) {
         ++preview.lines;
+        if (entry.date && *entry.date > last_date) last_date = *entry.date;
         switch (entry.status) {
           case PlanStatus::error:
             preview.errors.push_back(std::move(*entry.error));
@@ -434,6 +479,10 @@ Preview preview_import(Db& db, std::int64_t account_id, std::string_view text,
           case PlanStatus::new_row:
             ++preview.inserted;
             if (entry.category_id) ++preview.categorised;
+            if (preview.facts.bank_balance &&
+                (preview.facts.bank_balance_date.empty() || *entry.date <= preview.facts.bank_balance_date)) {
+              new_to_balance_date = add_pence(new_to_balance_date, *entry.pence);
+            }
             if (preview.samples.size() < options.sample) preview.samples.push_back(take_preview_row(entry));
             break;
         }
@@ -444,6 +493,25 @@ Preview preview_import(Db& db, std::int64_t account_id, std::string_view text,
       });
   preview.duplicate_entries.shrink_to_fit();
   preview.note = read_note(preview.facts);
+  if (preview.facts.bank_balance) {
+    const std::string& date =
+        preview.facts.bank_balance_date.empty() ? last_date : preview.facts.bank_balance_date;
+    preview.ledger_balance_after = add_pence(ledger_balance_on(db, account_id, date), new_to_balance_date);
+  }
+  preview.statement = options.statement;
+  if (preview.facts.format != StatementFormat::csv) {
+    const std::vector<StatementInfo> statements = list_statements(text);
+    if (statements.size() > 1) {
+      for (const StatementInfo& s : statements) preview.statement_labels.push_back(s.label);
+      if (preview.facts.format == StatementFormat::qif) {
+        preview.qif_accounts = plan_qif_history(db, text, {.order = options.day_order}).accounts;
+      }
+    }
+    if (options.statement < statements.size()) {
+      preview.remembered_account_id =
+          remembered_account(db, preview.facts.format, statements[options.statement].key);
+    }
+  }
   return preview;
 }
 
@@ -462,6 +530,7 @@ ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
   std::optional<WriteScope> scope;
   std::optional<StatementCache> statements;  // add_transaction's statements, prepared once
   std::optional<SQLite::Statement> insert_payee;
+  std::optional<SQLite::Statement> set_fitid;
   // Every payee by folded name, read once inside the transaction; the names
   // this import creates join the map. Because the map holds every payee, a
   // miss proves no payee has the name in any letter case, which is all that
@@ -483,13 +552,16 @@ ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
         "INSERT INTO imports (filename, source, lines, inserted, matched, duplicate, account_id) "
         "VALUES (?, ?, ?, 0, 0, 0, ?)");
     st.bind(1, options.filename);
-    st.bind(2, options.source);
+    // An OFX or QIF file says so in the record, whatever the caller assumed.
+    st.bind(2, result.facts.format == StatementFormat::csv ? options.source
+                                                           : _fold_case(format_name(result.facts.format)));
     st.bind(3, result.lines);
     st.bind(4, account_id);
     st.exec();
     result.import_id = db.getLastInsertRowid();
     payees.emplace(db);
     insert_payee.emplace(db, "INSERT INTO payees (name) VALUES (?)");
+    set_fitid.emplace(db, "UPDATE transactions SET fitid = ? WHERE id = ?");
   };
   auto payee_for = [&](const std::string& name) -> std::optional<std::int64_t> {
     if (name.empty()) return std::nullopt;  // the row is written without a payee
@@ -518,18 +590,28 @@ ImportResult import_csv(Db& db, std::int64_t account_id, std::string_view text,
     }
     // Categories are resolved for new rows only; a duplicate let through has none.
     const std::optional<std::int64_t> category = allowed ? std::nullopt : entry.category_id;
-    (void)add_transaction(db, account_id, *entry.date, to_stored(*entry.pence, is_liability),
-                          {.payee_id = payee_for(entry.payee_name),
-                           .category_id = category,
-                           .memo = entry.memo.empty() ? std::nullopt : std::optional<std::string>(entry.memo),
-                           .import_id = result.import_id});
+    const std::int64_t id =
+        add_transaction(db, account_id, *entry.date, to_stored(*entry.pence, is_liability),
+                        {.payee_id = payee_for(entry.payee_name),
+                         .category_id = category,
+                         .memo = entry.memo.empty() ? std::nullopt : std::optional<std::string>(entry.memo),
+                         .import_id = result.import_id});
+    if (!entry.fitid.empty()) {
+      set_fitid->reset();
+      set_fitid->bind(1, entry.fitid);
+      set_fitid->bind(2, id);
+      set_fitid->exec();
+    }
     ++result.inserted;
     if (category) ++result.matched;
   };
 
-  result.mapping =
-      plan_each(db, account_id, text, {.use_rules = options.use_rules, .flip_signs = options.flip_signs},
-                false, result.facts, write, begin);
+  result.mapping = plan_each(db, account_id, text,
+                             {.use_rules = options.use_rules,
+                              .flip_signs = options.flip_signs,
+                              .statement = options.statement,
+                              .day_order = options.day_order},
+                             false, result.facts, write, begin);
   if (!scope) begin(0, result.mapping);  // an empty statement: refused, or an empty import
   {
     SQLite::Statement st(

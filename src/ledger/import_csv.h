@@ -16,6 +16,7 @@
 
 #include "ledger/db.h"
 #include "ledger/import_parse.h"
+#include "ledger/import_qif.h"
 #include "ledger/import_rules.h"
 #include "ledger/money.h"
 
@@ -52,6 +53,7 @@ struct PlanEntry {
   PlanStatus status = PlanStatus::new_row;
   std::optional<std::string> error = std::nullopt;
   std::optional<Fingerprint> fingerprint = std::nullopt;  // new and duplicate rows
+  std::string fitid = {};                                 // the bank's own id for the row (OFX), or empty
 };
 
 struct Plan {
@@ -63,6 +65,8 @@ struct Plan {
 struct PlanOptions {
   bool use_rules = true;
   bool flip_signs = false;
+  std::size_t statement = 0;  // OFX/QIF with several statements or accounts: the one read
+  std::optional<DayOrder> day_order = std::nullopt;  // QIF whose dates cannot tell
 };
 
 // One row of a preview as the screen shows it.
@@ -90,12 +94,26 @@ struct Preview {
   std::vector<DuplicateEntry> duplicate_entries = {};
   ReadFacts facts = {};
   std::string note = {};  // read_note(facts): "" in the plain case
+  // With a bank balance in the file: what the account will hold on that
+  // balance's date once the new rows are in (the last row's date when the
+  // file gives none), signed as the statement signs it.
+  std::optional<Pence> ledger_balance_after = std::nullopt;
+  // OFX/QIF: every statement or account of the file by its label, when
+  // there are several, and the account this one went into last time.
+  std::vector<std::string> statement_labels = {};
+  std::size_t statement = 0;  // the one previewed
+  std::optional<std::int64_t> remembered_account_id = std::nullopt;
+  // A QIF export of several accounts: each of them, for moving the whole
+  // history in at once (import_qif_history).
+  std::vector<QifAccountPlan> qif_accounts = {};
 };
 
 struct PreviewOptions {
   bool use_rules = true;
   std::size_t sample = 25;
   bool flip_signs = false;
+  std::size_t statement = 0;
+  std::optional<DayOrder> day_order = std::nullopt;
   // The first duplicates kept in duplicate_entries; the rest are counted only.
   std::size_t duplicates = std::numeric_limits<std::size_t>::max();
 };
@@ -108,7 +126,9 @@ struct ImportOptions {
   OnDuplicate on_duplicate = OnDuplicate::skip;
   bool use_rules = true;
   bool flip_signs = false;
-  FingerprintSet allow_duplicates = {};  // duplicates the user ticked to keep
+  std::size_t statement = 0;  // OFX/QIF with several statements or accounts: the one read
+  std::optional<DayOrder> day_order = std::nullopt;  // QIF whose dates cannot tell
+  FingerprintSet allow_duplicates = {};              // duplicates the user ticked to keep
 };
 
 struct ImportResult {

@@ -569,8 +569,8 @@ ParsedStatement read_rows(std::string_view text, bool flip_signs) {
   return read_rows(text, ReadOptions{.flip_signs = flip_signs});
 }
 
-StreamedStatement read_rows_each(std::string_view raw, const ReadOptions& options,
-                                 const std::function<void(ParsedRow&)>& each) {
+StreamedStatement import_detail::_read_csv_rows_each(std::string_view raw, const ReadOptions& options,
+                                                     const std::function<void(ParsedRow&)>& each) {
   StreamedStatement result;
   std::string storage;
   const auto decoded = statement_text_detail::decode_view(raw, storage);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ledger/money.h"
+#include "ledger/qif.h"
 #include "ledger/statement_text.h"
 
 namespace hb::ledger {
@@ -135,6 +136,7 @@ struct ParsedRow {
   std::optional<Pence> pence = std::nullopt;       // signed for the account: plus is money in
   std::string payee_name = {};                     // payee cell, else memo cell; trimmed
   bool amount_too_large = false;                   // no pence: an amount cell is beyond the limit
+  std::string fitid = {};                          // the bank's own id for the row (OFX), or empty
 
   [[nodiscard]] const std::optional<std::string>& cell(Field field) const {
     return cells[static_cast<std::size_t>(field)];
@@ -146,9 +148,23 @@ struct ParsedRow {
   }
 };
 
+// A statement file's format, told by its content.
+enum class StatementFormat { csv, ofx, qif };
+
 // What the reader did beyond reading a UTF-8, comma-separated file whose
 // first line is its header: the user checks these in the preview.
 struct ReadFacts {
+  StatementFormat format = StatementFormat::csv;
+  // OFX and QIF: what was read ("OFX 1.02, 1 statement, account ending
+  // 4321, 38 transactions, bank balance £1,234.56 on 2026-03-31").
+  std::string source = {};
+  std::int64_t statements = 1;  // statements (OFX) or accounts (QIF) in the file
+  // The balance the bank gives with the statement, and its date.
+  std::optional<Pence> bank_balance = std::nullopt;
+  std::string bank_balance_date = {};
+  // QIF: the day/month order read, and whether the file's own dates settled it.
+  std::optional<DayOrder> day_order = std::nullopt;
+  bool day_order_from_file = false;
   TextEncoding encoding = TextEncoding::utf8;
   char delimiter = ',';
   std::int64_t lines_skipped = 0;      // lines above the header row
@@ -184,6 +200,10 @@ struct ReadOptions {
   // The account is a credit or store card: an amount column written the
   // card issuer's way (charges plus) is turned when the rows' words show it.
   bool is_card = false;
+  // OFX and QIF files holding several statements or accounts: the one read.
+  std::size_t statement = 0;
+  // QIF: the day/month order when the file's dates do not settle it.
+  std::optional<DayOrder> day_order = std::nullopt;
 };
 
 // Records searched for the header row, and read to infer the columns of a
@@ -247,8 +267,17 @@ StreamedStatement read_rows_each(std::string_view text, const ReadOptions& optio
                                  const std::function<void(ParsedRow&)>& each);
 [[nodiscard]] ParsedStatement read_rows(std::string_view text, bool flip_signs = false);
 
+// CSV, OFX/QFX or QIF, by the file's content: an OFX header or <OFX> tag,
+// a QIF first line starting with '!'; anything else is read as CSV.
+[[nodiscard]] StatementFormat detect_statement_format(std::string_view bytes);
+[[nodiscard]] std::string_view format_name(StatementFormat format);  // "CSV", "OFX", "QIF"
+
 // Steps of reading a statement, exposed for tests and for the planner.
 namespace import_detail {
+
+// read_rows_each for a CSV file; read_rows_each picks the reader by format.
+StreamedStatement _read_csv_rows_each(std::string_view raw, const ReadOptions& options,
+                                      const std::function<void(ParsedRow&)>& each);
 
 enum class Direction { in, out };
 

@@ -278,6 +278,7 @@ HeaderMapping map_statement_headers(std::span<const std::string> headers) {
 
 std::string read_note(const ReadFacts& f) {
   std::vector<std::string> parts;
+  if (!f.source.empty()) parts.push_back(f.source);
   if (f.encoding == TextEncoding::windows1252) {
     parts.emplace_back("Not UTF-8: read as Windows-1252 text.");
   } else if (f.encoding != TextEncoding::utf8) {

@@ -25,7 +25,7 @@ namespace hb::shell {
 inline constexpr std::array<std::string_view, 3> CHROME_KEYS = {"HELP", "QUIT", "UPDATE"};
 
 // Every action event the dispatcher answers (ACT:IMPORT too, through GOTO_ACTION).
-inline constexpr std::array<std::string_view, 46> ROUTED_ACTIONS = {
+inline constexpr std::array<std::string_view, 47> ROUTED_ACTIONS = {
     "ACT:ADD_ACCOUNT",      "ACT:ADD_BUDGET",       "ACT:ADD_CAT",
     "ACT:ADD_PAYEE",        "ACT:ADD_SCHEDULE",     "ACT:ADD_TX",
     "ACT:ARCHIVE_ACCOUNT",  "ACT:BACKUP_NOW",       "ACT:CHECK_UPDATES",
@@ -41,12 +41,12 @@ inline constexpr std::array<std::string_view, 46> ROUTED_ACTIONS = {
     "ACT:SCH_RESUME",       "ACT:SETTINGS_ADD_CAT", "ACT:SETTINGS_ADD_GROUP",
     "ACT:SETTINGS_CHANNEL", "ACT:SETTINGS_DEL_CAT", "ACT:SETTINGS_DEL_GROUP",
     "ACT:SETTINGS_SAVE",    "ACT:TRANSFER",         "ACT:UNDO",
-    "ACT:VOID_TX",
+    "ACT:VOID_TX",          "ACT:IMP_HISTORY",
 };
 
 // The actions that change the ledger, and so get a "pre-action" snapshot
 // first (so do TABLE_EVENTS: they edit the row).
-inline constexpr std::array<std::string_view, 28> MUTATING_ACTIONS = {
+inline constexpr std::array<std::string_view, 29> MUTATING_ACTIONS = {
     "ACT:ADD_ACCOUNT",      "ACT:ADD_BUDGET",
     "ACT:ADD_CAT",          "ACT:ADD_PAYEE",
     "ACT:ADD_SCHEDULE",     "ACT:ADD_TX",
@@ -61,6 +61,7 @@ inline constexpr std::array<std::string_view, 28> MUTATING_ACTIONS = {
     "ACT:SETTINGS_ADD_CAT", "ACT:SETTINGS_ADD_GROUP",
     "ACT:SETTINGS_DEL_CAT", "ACT:SETTINGS_DEL_GROUP",
     "ACT:SETTINGS_SAVE",    "ACT:VOID_TX",
+    "ACT:IMP_HISTORY",
 };
 
 // Inputs that raise an event when their value changes.

@@ -13,6 +13,8 @@
 #include "../../fuzz/fuzz_csv.cpp"
 #include "../../fuzz/fuzz_dates.cpp"
 #include "../../fuzz/fuzz_money.cpp"
+#include "../../fuzz/fuzz_ofx.cpp"
+#include "../../fuzz/fuzz_qif.cpp"
 #include "../../fuzz/fuzz_statement.cpp"
 
 namespace {
@@ -45,4 +47,6 @@ TEST(FuzzReplay, EverySeedKeepsTheProperties) {
   EXPECT_GT(replay("dates", hb_fuzz_dates), 10u);
   EXPECT_GT(replay("csv", hb_fuzz_csv), 5u);
   EXPECT_GT(replay("statement", hb_fuzz_statement), 10u);
+  EXPECT_GT(replay("ofx", hb_fuzz_ofx), 5u);
+  EXPECT_GT(replay("qif", hb_fuzz_qif), 5u);
 }

@@ -31,6 +31,7 @@ const std::vector<std::string> ALL_MIGRATIONS = {
     "0004_imports_account_id.sql",
     "0004_transfer_direction.sql",
     "0005_register_index.sql",
+    "0008_statement_ids.sql",
 };
 
 void write_text(const fs::path& p, const std::string& text) {
@@ -222,6 +223,7 @@ TEST(StoreSchema, TablesColumnsAndDefaults) {
         {"status", "'normal'"},
         {"cleared", "0"},
         {"import_id", ""},
+        {"fitid", ""},
         {"updated_at", "?"}}},
       {"tx_splits", {{"transaction_id", ""}, {"category_id", ""}, {"amount_pence", ""}}},
       {"categories", {{"id", ""}, {"parent_id", ""}, {"name", ""}, {"kind", ""}}},
@@ -259,6 +261,7 @@ TEST(StoreSchema, TablesColumnsAndDefaults) {
         {"payee_id", ""},
         {"priority", "0"}}},
       {"tags", {{"id", ""}, {"name", ""}}},
+      {"statement_accounts", {{"source", ""}, {"id_ending", ""}, {"account_id", ""}}},
       {"tx_tags", {{"transaction_id", ""}, {"tag_id", ""}}},
       {"settings", {{"key", ""}, {"value", ""}}},
       {"schema_migrations", {{"version", ""}, {"applied_at", "datetime('now')"}}},
@@ -322,6 +325,7 @@ TEST(StoreSchema, ReferencesPointWhereTheyShould) {
       {{"imports", "account_id"}, {"accounts", "RESTRICT"}},
       {{"import_rules", "category_id"}, {"categories", "RESTRICT"}},
       {{"import_rules", "payee_id"}, {"payees", "RESTRICT"}},
+      {{"statement_accounts", "account_id"}, {"accounts", "RESTRICT"}},
       {{"tx_tags", "transaction_id"}, {"transactions", "CASCADE"}},
       {{"tx_tags", "tag_id"}, {"tags", "CASCADE"}},
   };

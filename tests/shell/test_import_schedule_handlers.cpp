@@ -120,7 +120,7 @@ TEST_F(Handlers, PreviewKeepsOnlyTheLatestAndFlippingTwiceReturnsTheFirst) {
   EXPECT_EQ(gui::get(import_screen_pane(*l, state), "ACT:IMP_FLIP").text, "Flip signs");
 
   ASSERT_EQ(on_import("ACT:IMP_PREVIEW", file("")), Outcome::nav("IMPORT"));
-  EXPECT_EQ(popups.messages(), Names{"Choose a CSV file to import."});
+  EXPECT_EQ(popups.messages(), Names{"Choose a statement file to import."});
   EXPECT_EQ(preview(), nullptr) << "a refused preview leaves none behind";
   EXPECT_EQ(l.count("transactions"), 0);
   EXPECT_EQ(pre_action_snapshots(), 0) << "previews and flips change nothing";

@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "gui/window.h"
 #include "ledger/accounts.h"
 #include "ledger/categories.h"
 #include "ledger/import_csv.h"
 #include "ledger/reconcile.h"
 #include "ledger/transactions.h"
 #include "support/fixture_ledger.h"
+#include "support/qt_app.h"
+#include "support/screenshot.h"
 #include "ui/screens/import.h"
 #include "ui/theme.h"
 
@@ -61,7 +64,7 @@ bool has_text_starting(const gui::Layout& layout, const std::string& start) {
 TEST_F(ImportScreen, WithNoLiveAccountsOnlyTheTitleAndTheNoteShow) {
   test::FixtureLedger empty(false);
   const gui::Layout pane = import_pane(*empty);
-  EXPECT_EQ(texts(pane), (Names{"Import a bank CSV", "Bring in a statement without retyping it.",
+  EXPECT_EQ(texts(pane), (Names{"Import a bank statement", "Bring in a statement without retyping it.",
                                 "No accounts yet — add one from the Accounts screen first."}));
   EXPECT_TRUE(gui::keys(pane).empty()) << "no buttons, no inputs";
 }
@@ -74,7 +77,10 @@ TEST_F(ImportScreen, BeforeAnyPreviewTheFormStartsOnTheFirstAccount) {
   EXPECT_EQ(gui::get(pane, "ACT:IMP_FLIP").text, "Flip signs");
   EXPECT_EQ(gui::get(pane, "ACT:IMP_BROWSE").target, IMP_FILE);
   EXPECT_EQ(gui::get(pane, "ACT:IMP_BROWSE").file_types,
-            (std::vector<gui::FileType>{{"CSV files", "*.csv"}}));
+            (std::vector<gui::FileType>{{"Statements", "*.csv *.ofx *.qfx *.qif *.CSV *.OFX *.QFX *.QIF"},
+                                        {"CSV files", "*.csv *.CSV"},
+                                        {"OFX and QFX files", "*.ofx *.qfx *.OFX *.QFX"},
+                                        {"QIF files", "*.qif *.QIF"}}));
   EXPECT_EQ(gui::get(pane, "ACT:IMP_EXAMPLE").tooltip, "Open example.csv to see the expected columns");
   EXPECT_EQ(gui::get(pane, "ACT:DO_IMPORT").button, (gui::ColourPair{PALETTE.white, PALETTE.mid_green}));
   EXPECT_EQ(gui::get(pane, "ACT:IMP_PREVIEW").button, (gui::ColourPair{PALETTE.dark, PALETTE.panel}));
@@ -206,7 +212,7 @@ TEST_F(ImportScreen, TheFormRefusesInOrderAndWritesNothing) {
       {form("", good), false, "Choose the account this statement belongs to."},
       {form("  ", ""), false, "Choose the account this statement belongs to."},
       {form("current account", good), false, "No account called 'current account' — reload the screen."},
-      {form("Current Account", "   "), false, "Choose a CSV file to import."},
+      {form("Current Account", "   "), false, "Choose a statement file to import."},
       {form("Current Account", missing), false, "Could not read " + missing + ": No such file or directory"},
       {form("Current Account", files.path().string()), true,
        "Could not read " + files.path().string() + ": it is a folder, not a file"},
@@ -314,4 +320,63 @@ TEST_F(ImportScreen, AccountNamesAreTheLiveAccountsInListingOrder) {
 }
 
 }  // namespace
+}  // namespace hb::ui
+
+namespace hb::ui {
+namespace {
+
+// Two accounts of another program's export; the dates cannot tell day from month.
+constexpr const char* HISTORY_QIF =
+    "!Option:AutoSwitch\n!Account\nNEveryday\nTBank\n^\nNSavings Account\nTBank\n^\n!Clear:AutoSwitch\n"
+    "!Account\nNEveryday\nTBank\n^\n!Type:Bank\nD02/03/2024\nT-50.00\nPTo savings\nL[Savings Account]\n^\n"
+    "D03/04/2024\nT-7.00\nPShop\n^\n"
+    "!Account\nNSavings Account\nTBank\n^\n!Type:Bank\nD02/03/2024\nT50.00\nPFrom everyday\nL[Everyday]\n^\n";
+
+std::string combo_value(const gui::Layout& pane, const std::string& key) {
+  const auto* e = gui::find(pane, key);
+  return e ? e->text : "<none>";
+}
+
+}  // namespace
+
+TEST_F(ImportScreen, AQifOfSeveralAccountsOffersEachAccountTheDateOrderAndTheWholeHistory) {
+  const std::string path = write_file("history.qif", HISTORY_QIF);
+  auto answer = submit_import_form(form("Current Account", path), *l);
+  ASSERT_EQ(answer.kind(), "preview") << (answer.is_error() ? answer.message() : "");
+  auto preview = std::get<ledger::Preview>(answer.payload);
+  EXPECT_EQ(preview.inserted, 2);
+  gui::Layout pane = import_pane(*l, {.preview = &preview, .file_path = path});
+  EXPECT_EQ(combo_value(pane, IMP_STATEMENT), "1: 'Everyday' (Bank)");
+  ASSERT_NE(gui::find(pane, IMP_MONTH_FIRST), nullptr);
+  // A new account for Everyday; the file's Savings Account is the ledger's.
+  EXPECT_EQ(combo_value(pane, imp_qif_map_key(0)), "Create new (Current account)");
+  EXPECT_EQ(combo_value(pane, imp_qif_map_key(1)), "Savings Account");
+  {
+    gui::Window window(pane, {.show = false});
+    test::screenshot(window, "import_qif_preview");
+  }
+
+  // The second account, its dates read month first.
+  gui::Values values = form("Savings Account", path);
+  values[IMP_STATEMENT] = std::string("2: 'Savings Account' (Bank)");
+  values[IMP_MONTH_FIRST] = true;
+  answer = submit_import_form(values, *l);
+  ASSERT_EQ(answer.kind(), "preview");
+  preview = std::get<ledger::Preview>(answer.payload);
+  EXPECT_EQ(preview.statement, 1u);
+  ASSERT_EQ(preview.samples.size(), 1u);
+  EXPECT_EQ(preview.samples[0].date, "2024-02-03");
+
+  // The whole history at once: the transfer written once, into the accounts chosen.
+  values = form("Current Account", path);
+  values[imp_qif_map_key(0)] = std::string("Current Account");
+  values[imp_qif_map_key(1)] = std::string("Savings Account");
+  const auto history = submit_import_history(values, *l);
+  ASSERT_TRUE(history.ok) << history.message;
+  EXPECT_EQ(l->execAndGet("SELECT COUNT(*) FROM transactions WHERE transfer_id IS NOT NULL").getInt64(), 2);
+  EXPECT_EQ(count_rows(), 3);
+  values[imp_qif_map_key(0)] = std::string("Nowhere");
+  EXPECT_EQ(submit_import_history(values, *l).message, "No account called 'Nowhere' — reload the screen.");
+}
+
 }  // namespace hb::ui

@@ -107,6 +107,21 @@ std::optional<Outcome> rollback_action(ActionContext& c) {
   return Outcome::nav("IMPORT");
 }
 
+std::optional<Outcome> history_action(ActionContext& c) {
+  const ui::HistoryAnswer answer = [&] {
+    BusyCursor busy;
+    return ui::submit_import_history(c.values, c.db);
+  }();
+  if (!answer.ok) {
+    _alert(answer.message, true);
+  } else {
+    forget_preview_and_result(c.state);
+    c.state.erase(KEY_IMP_FILE_PATH);
+    _alert(answer.message, false, "Import finished");
+  }
+  return Outcome::nav("IMPORT");
+}
+
 std::optional<Outcome> example_action(ActionContext&) {
   const std::filesystem::path path = example_statement_path();
   if (!file_opener()(path)) _alert("Could not open example.csv\n" + path.string(), true);
@@ -151,12 +166,15 @@ gui::Layout import_screen_pane(ledger::Db& db, const UiState& state) {
 }
 
 void register_import_handlers(Dispatch& dispatch) {
-  for (const char* event : {"ACT:IMP_PREVIEW", "ACT:IMP_FLIP", "ACT:DO_IMPORT"})
+  // Choosing another statement of the file, or the other date order, previews again.
+  for (const char* event :
+       {"ACT:IMP_PREVIEW", "ACT:IMP_FLIP", "ACT:DO_IMPORT", ui::IMP_STATEMENT, ui::IMP_MONTH_FIRST})
     dispatch.add(event, import_action);
   // The browse button's own chooser fills the file box; nothing else to do.
   dispatch.add("ACT:IMP_BROWSE", [](ActionContext&) -> std::optional<Outcome> { return std::nullopt; });
   dispatch.add("ACT:IMP_EXAMPLE", example_action);
   dispatch.add("ACT:IMP_ROLLBACK", rollback_action);
+  dispatch.add("ACT:IMP_HISTORY", history_action);
 }
 
 }  // namespace hb::shell

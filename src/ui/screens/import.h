@@ -25,6 +25,19 @@ inline constexpr const char* IMP_PREVIEW_MODE = "-IMP-PREVIEW-MODE-";
 inline constexpr const char* IMP_READ_NOTE = "-IMP-READ-NOTE-";
 inline constexpr const char* IMP_PREVIEW_TABLE = "-IMP-PREVIEW-TABLE-";
 inline constexpr const char* IMP_TABLE = "-IMP-TABLE-";
+// OFX/QIF: which statement of the file ("2: credit card ending 9876"); raises its key.
+inline constexpr const char* IMP_STATEMENT = "-IMP-STATEMENT-";
+// QIF whose dates cannot tell: read them month first; raises its key.
+inline constexpr const char* IMP_MONTH_FIRST = "-IMP-MONTH-FIRST-";
+// With a bank balance that differs: set the opening balance so they agree on import.
+inline constexpr const char* IMP_AGREE = "-IMP-AGREE-";
+inline constexpr const char* IMP_BALANCE_NOTE = "-IMP-BALANCE-NOTE-";
+// A QIF export of several accounts: where account i of the file goes,
+// "-IMP-QIF-MAP-{i}-" (an account's name, or the create-new choice).
+inline constexpr std::string_view IMP_QIF_MAP_PREFIX = "-IMP-QIF-MAP-";
+[[nodiscard]] std::string imp_qif_map_key(std::size_t index);
+// The create-new choice for an account of the kind named: "Create new (Credit card)".
+[[nodiscard]] std::string create_new_choice(std::string_view kind);
 // The tick box of duplicate i of the preview: "-IMP-DUP-{i}-".
 inline constexpr std::string_view IMP_DUP_PREFIX = "-IMP-DUP-";
 [[nodiscard]] std::string imp_dup_key(std::size_t index);
@@ -53,6 +66,8 @@ struct ImportAnswer {
   [[nodiscard]] const std::string& message() const { return std::get<std::string>(payload); }
 };
 
+// The statement and date order chosen on the form (-IMP-STATEMENT-,
+// -IMP-MONTH-FIRST-): the first statement and the file's own order when absent.
 struct ImportFormOptions {
   bool write = false;  // off: preview only, nothing is written
   bool flip_signs = false;
@@ -63,6 +78,14 @@ struct ImportFormOptions {
 // throws for anything the user can cause; with write off it never writes.
 [[nodiscard]] ImportAnswer submit_import_form(const gui::Values& values, ledger::Db& db,
                                               const ImportFormOptions& options = {});
+
+// Moves a QIF export of several accounts in at once, each account where its
+// "-IMP-QIF-MAP-{i}-" choice says. Ok with the message to show, or the refusal.
+struct HistoryAnswer {
+  bool ok = false;
+  std::string message{};
+};
+[[nodiscard]] HistoryAnswer submit_import_history(const gui::Values& values, ledger::Db& db);
 
 // The answer of a rollback: ok with the message to show, or the refusal.
 struct RollbackAnswer {
