@@ -52,6 +52,7 @@ const std::vector<Command>& all_commands() {
     add_account_commands(list);
     add_transaction_commands(list);
     add_category_commands(list);
+    add_household_commands(list);
     add_import_commands(list);
     add_report_commands(list);
     add_schedule_commands(list);

@@ -6,7 +6,9 @@
 #include "cli/json.h"
 #include "cli/table.h"
 #include "ledger/accounts.h"
+#include "ledger/clock.h"
 #include "ledger/error.h"
+#include "ledger/period.h"
 #include "ledger/report_charts.h"
 #include "ledger/report_table.h"
 #include "ledger/reports.h"
@@ -73,6 +75,12 @@ void write_records(json::Writer& w, const reports::DrawPlan& plan) {
                   .field("limit_pence", r.limit_pence)
                   .field("actual_pence", r.actual_pence)
                   .field("delta_pence", r.delta_pence);
+            } else if constexpr (std::is_same_v<T, std::vector<ledger::TaxSummaryLine>>) {
+              w.field("section", r.section).field("item", r.item).field("amount_pence", r.amount);
+              w.field("computed_from", r.note).key("transaction_ids").begin_array(true);
+              for (const auto id : r.transaction_ids) w.value(id);
+              w.end_array();
+              w.field("category_id", r.category_id).field("account_id", r.account_id);
             } else if constexpr (std::is_same_v<T, std::vector<reports::ReportTransaction>>) {
               w.field("id", r.id)
                   .field("date", r.date)
@@ -128,11 +136,11 @@ class ReportTable {
 
 // The Transactions report, the one with a row per transaction, written from
 // the rows as the query hands them over rather than from a plan holding them all.
-void print_transactions(Context& ctx, const reports::ReportFilters& filters) {
+void print_transactions(Context& ctx, const reports::ReportFilters& filters, const std::string& period) {
   auto& db = ctx.db();
   ReportTable table(reports::_plan_table(reports::DrawPlan{}, "Transactions").headings);
   reports::for_each_transaction(
-      db, reports::transaction_filter(db, filters),
+      db, reports::transaction_filter(db, filters, period),
       [&](reports::ReportTransaction&& r) { table.add_row(reports::transaction_cells(r)); });
   ctx.out << "Transactions — " << reports::transactions_caption(table.row_count()) << "\n\n";
   table.print(ctx.out);
@@ -162,7 +170,13 @@ int report_command(Context& ctx) {
     if (category_id_for(db, *category)) filters.category_name = ledger::detail::trim(*category);
   }
   filters.audit = ctx.inv.flag("audit");
-  const std::string period = ledger::detail::trim(ctx.inv.value("period").value_or(""));
+  std::string period = ledger::detail::trim(ctx.inv.value("period").value_or(""));
+  if (const auto tax_year = ctx.inv.value("tax-year")) {
+    if (!period.empty()) throw UsageError("give --period or --tax-year, not both");
+    period = ledger::tax_year_label(ledger::require_tax_year(*tax_year));
+  }
+  // Read before anything is printed, so a mistyped period is refused plainly.
+  (void)ledger::parse_period(period, hb::clock::today());
 
   const auto pdf_path = ctx.inv.value("pdf");
   if (pdf_path && (ctx.csv() || ctx.json()))
@@ -170,7 +184,7 @@ int report_command(Context& ctx) {
   if (pdf_path && pdf_path->empty()) throw UsageError("--pdf needs the path of the file to write");
 
   if (transactions && !pdf_path && !ctx.csv() && !ctx.json()) {
-    print_transactions(ctx, filters);
+    print_transactions(ctx, filters, period);
     return 0;
   }
   const reports::DrawPlan plan = reports::report_figures(db, label, period, filters);
@@ -191,7 +205,10 @@ int report_command(Context& ctx) {
   const reports::PlanTable plan_table = reports::_plan_table(plan, label);
   ReportTable table(plan_table.headings);
   for (const auto& row : plan_table.rows) table.add_row(row);
-  ctx.out << label << (plan.period ? " " + *plan.period : std::string()) << " — " << plan.caption << "\n\n";
+  // The tax-year reports' captions name their year already.
+  const bool named = plan.period && plan.caption.find(*plan.period) != std::string::npos;
+  ctx.out << label << (plan.period && !named ? " " + *plan.period : std::string()) << " — " << plan.caption
+          << "\n\n";
   table.print(ctx.out);
   return 0;
 }
@@ -202,7 +219,10 @@ void add_report_commands(std::vector<Command>& commands) {
   commands.push_back(
       {{"report",
         {"LABEL"},
-        {{"period", "P", false, "Budget vs actual: the month YYYY-MM; Tax year: the tax year YYYY"},
+        {{"period", "P", false,
+          "What the report covers: a month 2026-12, a year 2026, a tax year 2025/26, a range\n"
+          "2026-01-01..2026-03-31, All, or This month, Last month, This tax year, Last tax year, This year"},
+         {"tax-year", "Y", false, "The tax year, written 2025/26, 2025-26 or 2025 to 2026"},
          {"from", "D", false, "Transactions: first date"},
          {"to", "D", false, "Transactions: last date"},
          {"account", "A", false, "Transactions: one account"},
@@ -210,7 +230,8 @@ void add_report_commands(std::vector<Command>& commands) {
          {"audit", "", false, "Transactions: include voided rows"},
          {"pdf", "FILE", false, "Write the report as the Reports screen's PDF document"}},
         "Print a report: income (Income vs expense), spend (Spending by category), networth (Net worth),\n"
-        "budget (Budget vs actual), tax (Tax year) or transactions (Transactions). --csv gives the Reports\n"
+        "budget (Budget vs actual), tax (Tax year), tax-summary (Tax-year summary) or transactions\n"
+        "(Transactions). --csv gives the Reports\n"
         "screen's CSV export, --pdf FILE its PDF export; --json the records of the report's query."},
        false,
        true,
