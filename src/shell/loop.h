@@ -25,13 +25,14 @@ namespace hb::shell {
 inline constexpr std::array<std::string_view, 3> CHROME_KEYS = {"HELP", "QUIT", "UPDATE"};
 
 // Every action event the dispatcher answers (ACT:IMPORT too, through GOTO_ACTION).
-inline constexpr std::array<std::string_view, 46> ROUTED_ACTIONS = {
+inline constexpr std::array<std::string_view, 49> ROUTED_ACTIONS = {
     "ACT:ADD_ACCOUNT",      "ACT:ADD_BUDGET",       "ACT:ADD_CAT",
-    "ACT:ADD_PAYEE",        "ACT:ADD_SCHEDULE",     "ACT:ADD_TX",
-    "ACT:ARCHIVE_ACCOUNT",  "ACT:BACKUP_NOW",       "ACT:CHECK_UPDATES",
-    "ACT:DELETE_PAYEE",     "ACT:DEL_BUDGET",       "ACT:DO_IMPORT",
-    "ACT:DO_RESTORE",       "ACT:DO_TRANSFER",      "ACT:EDIT_ACCOUNT",
-    "ACT:EDIT_CAT",         "ACT:EDIT_PAYEE",       "ACT:EDIT_TX",
+    "ACT:ADD_PAYEE",        "ACT:ADD_PERSON",       "ACT:ADD_SCHEDULE",
+    "ACT:ADD_TX",           "ACT:ARCHIVE_ACCOUNT",  "ACT:BACKUP_NOW",
+    "ACT:CHECK_UPDATES",    "ACT:DELETE_PAYEE",     "ACT:DEL_BUDGET",
+    "ACT:DEL_PERSON",       "ACT:DO_IMPORT",        "ACT:DO_RESTORE",
+    "ACT:DO_TRANSFER",      "ACT:EDIT_ACCOUNT",     "ACT:EDIT_CAT",
+    "ACT:EDIT_PAYEE",       "ACT:EDIT_PERSON",      "ACT:EDIT_TX",
     "ACT:IHT_BROWSE",       "ACT:IMP_BROWSE",       "ACT:IMP_EXAMPLE",
     "ACT:IMP_FLIP",         "ACT:IMP_PREVIEW",      "ACT:IMP_ROLLBACK",
     "ACT:INSTALL",          "ACT:MERGE_CAT",        "ACT:OPENING",
@@ -45,21 +46,38 @@ inline constexpr std::array<std::string_view, 46> ROUTED_ACTIONS = {
 };
 
 // The actions that change the ledger, and so get a "pre-action" snapshot first.
-inline constexpr std::array<std::string_view, 28> MUTATING_ACTIONS = {
-    "ACT:ADD_ACCOUNT",      "ACT:ADD_BUDGET",
-    "ACT:ADD_CAT",          "ACT:ADD_PAYEE",
-    "ACT:ADD_SCHEDULE",     "ACT:ADD_TX",
-    "ACT:ARCHIVE_ACCOUNT",  "ACT:DELETE_PAYEE",
-    "ACT:DEL_BUDGET",       "ACT:DO_IMPORT",
-    "ACT:DO_TRANSFER",      "ACT:EDIT_ACCOUNT",
-    "ACT:EDIT_CAT",         "ACT:EDIT_PAYEE",
-    "ACT:EDIT_TX",          "ACT:IMP_ROLLBACK",
-    "ACT:MERGE_CAT",        "ACT:OPENING",
-    "ACT:RECONCILE",        "ACT:SCH_DUE",
-    "ACT:SCH_PAUSE",        "ACT:SCH_RESUME",
-    "ACT:SETTINGS_ADD_CAT", "ACT:SETTINGS_ADD_GROUP",
-    "ACT:SETTINGS_DEL_CAT", "ACT:SETTINGS_DEL_GROUP",
-    "ACT:SETTINGS_SAVE",    "ACT:VOID_TX",
+inline constexpr std::array<std::string_view, 31> MUTATING_ACTIONS = {
+    "ACT:ADD_ACCOUNT",
+    "ACT:ADD_BUDGET",
+    "ACT:ADD_CAT",
+    "ACT:ADD_PAYEE",
+    "ACT:ADD_PERSON",
+    "ACT:ADD_SCHEDULE",
+    "ACT:ADD_TX",
+    "ACT:ARCHIVE_ACCOUNT",
+    "ACT:DELETE_PAYEE",
+    "ACT:DEL_BUDGET",
+    "ACT:DEL_PERSON",
+    "ACT:DO_IMPORT",
+    "ACT:DO_TRANSFER",
+    "ACT:EDIT_ACCOUNT",
+    "ACT:EDIT_CAT",
+    "ACT:EDIT_PAYEE",
+    "ACT:EDIT_PERSON",
+    "ACT:EDIT_TX",
+    "ACT:IMP_ROLLBACK",
+    "ACT:MERGE_CAT",
+    "ACT:OPENING",
+    "ACT:RECONCILE",
+    "ACT:SCH_DUE",
+    "ACT:SCH_PAUSE",
+    "ACT:SCH_RESUME",
+    "ACT:SETTINGS_ADD_CAT",
+    "ACT:SETTINGS_ADD_GROUP",
+    "ACT:SETTINGS_DEL_CAT",
+    "ACT:SETTINGS_DEL_GROUP",
+    "ACT:SETTINGS_SAVE",
+    "ACT:VOID_TX",
 };
 
 // Inputs that raise an event when their value changes.

@@ -168,6 +168,23 @@ TEST_F(ReportsHandlers, AFileThatCannotBeWrittenIsAnErrorNotACrash) {
   EXPECT_TRUE(fs::is_empty(out.path()));
 }
 
+TEST_F(ReportsHandlers, APeriodThatCannotBeReadIsSaidAndTheShownReportStays) {
+  state.set(KEY_PERIOD, "2025/26");
+  EXPECT_EQ(
+      act("ACT:REPORT", {{ui::REP_KIND, std::string("Net worth")}, {ui::REP_PERIOD, std::string("2025/27")}}),
+      std::nullopt);
+  ASSERT_EQ(popups.shown.size(), 1u);
+  EXPECT_EQ(popups.shown[0].kind, gui::PopupKind::Error);
+  EXPECT_NE(popups.shown[0].message.find("2025/26"), std::string::npos) << popups.shown[0].message;
+  EXPECT_EQ(state.text(KEY_PERIOD), "2025/26");
+  EXPECT_EQ(state.text(KEY_REPORT), std::nullopt);
+
+  // A period that reads but that the report cannot cover says why in its caption.
+  state.set(KEY_REPORT, "Budget vs actual");
+  const auto plan = ui::shown_plan(*l, reports_view(state));
+  EXPECT_NE(plan.caption.find("Budget vs actual covers a month"), std::string::npos) << plan.caption;
+}
+
 TEST_F(ReportsHandlers, PrintShowsTheReportInAFixedWidthScrollingView) {
   state.set(KEY_REPORT, "Tax year");
   state.set(KEY_PERIOD, "2025");
