@@ -65,6 +65,7 @@ void report_child_peak_kib(long kib);
 [[nodiscard]] std::vector<Case> write_cases();
 [[nodiscard]] std::vector<Case> process_cases();
 [[nodiscard]] std::vector<Case> statement_cases();
+[[nodiscard]] std::vector<Case> tax_cases();
 // Screens through the real window (empty without the desktop code).
 [[nodiscard]] std::vector<Case> window_cases();
 [[nodiscard]] std::vector<Case> all_cases();
