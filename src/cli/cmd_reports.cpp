@@ -205,10 +205,12 @@ int report_command(Context& ctx) {
   const reports::PlanTable plan_table = reports::_plan_table(plan, label);
   ReportTable table(plan_table.headings);
   for (const auto& row : plan_table.rows) table.add_row(row);
-  // The tax-year reports' captions name their year already.
-  const bool named = plan.period && plan.caption.find(*plan.period) != std::string::npos;
-  ctx.out << label << (plan.period && !named ? " " + *plan.period : std::string()) << " — " << plan.caption
-          << "\n\n";
+  // The tax-year reports' captions name the report and its year already.
+  if (plan.caption.starts_with(label)) {
+    ctx.out << plan.caption << "\n\n";
+  } else {
+    ctx.out << label << (plan.period ? " " + *plan.period : std::string()) << " — " << plan.caption << "\n\n";
+  }
   table.print(ctx.out);
   return 0;
 }

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "gui/element.h"
+#include "gui/window.h"
 #include "ledger/accounts.h"
 #include "ledger/clock.h"
 #include "ledger/household.h"
 #include "ledger/transfers.h"
 #include "support/household_fixture.h"
+#include "support/qt_app.h"
+#include "support/screenshot.h"
 #include "ui/blocks.h"
 #include "ui/dialogs/account_household.h"
 #include "ui/dialogs/transaction.h"
@@ -38,6 +41,19 @@ TEST_F(Screens, SettingsListThePeopleAndEveryTaxYearsFiguresWithTheirStatus) {
   EXPECT_TRUE(has({"2027/28", "Cash ISA limit under age 65", "£12,000.00", "announced, not yet law"}));
   EXPECT_TRUE(has({"2027/28", "Savings basic rate", "22%", "announced, not yet law"}));
   EXPECT_TRUE(has({"2026/27", "Personal Savings Allowance, higher rate", "£500.00", "law"}));
+}
+
+TEST_F(Screens, PicturesOfTheHouseholdRows) {
+  (void)test::qt_app();
+  gui::Layout settings = household_section(db);
+  for (auto& row : tax_rules_section()) settings.push_back(std::move(row));
+  test::screenshot(gui::Window(std::move(settings), {.show = false}), "settings-household");
+  gui::Layout person = person_form(db, bob);
+  EXPECT_EQ(gui::get(person, person_keys::BAND).text, "Higher rate");
+  test::screenshot(gui::Window(std::move(person), {.show = false}), "person-form");
+  gui::Layout account = account_household_rows(db, std::nullopt);
+  EXPECT_EQ(gui::get(account, account_household_keys::ISA_TYPE).text, "Not an ISA");
+  test::screenshot(gui::Window(std::move(account), {.show = false}), "account-household-rows");
 }
 
 TEST_F(Screens, ThePersonFormSavesWhatItCanReadAndRefusesTheRest) {
