@@ -62,7 +62,8 @@ TEST(CliTax, AnIsaPaymentPastTheAllowanceIsWarnedOfAndTheSummaryShowsEveryFigure
   // Every written form of the year gives the same report; a mismatched pair is refused.
   const auto text = l.run({"report", "tax-summary", "--tax-year", "2025 to 2026"});
   EXPECT_EQ(text.code, 0) << text.err;
-  EXPECT_TRUE(text.out.starts_with("Tax-year summary 2025/26 (6 April 2025 \u2013 5 April 2026)\n\n")) << text.out;
+  EXPECT_TRUE(text.out.starts_with("Tax-year summary 2025/26 (6 April 2025 \u2013 5 April 2026)\n\n"))
+      << text.out;
   EXPECT_EQ(l.run({"report", "tax-summary", "--tax-year", "2025-26"}).out, text.out);
   const auto wrong = l.run({"report", "tax-summary", "--tax-year", "2025/27"});
   EXPECT_EQ(wrong.code, 1);
