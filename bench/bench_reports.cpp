@@ -12,8 +12,10 @@
 #include "cases.h"
 #include "data.h"
 #include "gui/window.h"
+#include "ledger/period.h"
 #include "ledger/report_charts.h"
 #include "ledger/reports.h"
+#include "ledger/tax_summary.h"
 #include "ui/screens/reports.h"
 
 namespace {
@@ -36,11 +38,18 @@ void report_query(hb::bench::Env& e, std::string_view code) {
   if (code == "budget") benchmark::DoNotOptimize(reports::budget_vs_actual(db, e.budget_period));
   if (code == "tax") benchmark::DoNotOptimize(reports::tax_year_summary(db, std::stoi(tax_year(e))));
   if (code == "transactions") benchmark::DoNotOptimize(reports::transactions(db));
+  if (code == "tax-summary") benchmark::DoNotOptimize(hb::ledger::tax_summary(db, std::stoi(tax_year(e))));
 }
 
 hb::ui::ReportsView view_of(const hb::bench::Env& e, std::string_view label) {
+  // The period each query above covers: the month for the budget, the tax
+  // year for the tax reports, the whole ledger for the rest.
+  const std::string_view code = reports::report_code(label);
+  const bool tax = code == "tax" || code == "tax-summary";
   return {.report = std::string(label),
-          .period = reports::report_code(label) == "tax" ? tax_year(e) : e.budget_period};
+          .period = tax                ? hb::ledger::tax_year_label(std::stoi(tax_year(e)))
+                    : code == "budget" ? e.budget_period
+                                       : std::string("All")};
 }
 
 // What the user waits for after pressing Show: pane, window and chart.
@@ -68,6 +77,7 @@ BENCHMARK_CAPTURE(BM_ReportsRebuild, spend, 1)->Iterations(2)->Unit(benchmark::k
 BENCHMARK_CAPTURE(BM_ReportsRebuild, networth, 2)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReportsRebuild, budget, 3)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReportsRebuild, tax, 4)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReportsRebuild, tax_summary, 6)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReportsRebuild, transactions, 5)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

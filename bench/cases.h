@@ -73,6 +73,7 @@ void report_child_peak_kib(long kib);
 [[nodiscard]] std::vector<Case> statement_cases();
 // OFX and QIF imports: another program's history, a large download.
 [[nodiscard]] std::vector<Case> moving_in_cases();
+[[nodiscard]] std::vector<Case> tax_cases();
 // Screens through the real window (empty without the desktop code).
 [[nodiscard]] std::vector<Case> window_cases();
 // The desktop program started and quit as a whole process (empty without it).

@@ -247,6 +247,7 @@ std::vector<Case> all_cases() {
   // The order of the table: opening first, then listings and reports, then the writers.
   cases.insert(cases.begin() + 1, std::make_move_iterator(reads.begin()),
                std::make_move_iterator(reads.end()));
+  for (Case& c : tax_cases()) cases.push_back(std::move(c));
   for (Case& c : statement_cases()) cases.push_back(std::move(c));
   for (Case& c : moving_in_cases()) cases.push_back(std::move(c));
   for (Case& c : window_cases()) cases.push_back(std::move(c));

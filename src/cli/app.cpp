@@ -53,6 +53,7 @@ const std::vector<Command>& all_commands() {
     add_account_commands(list);
     add_transaction_commands(list);
     add_category_commands(list);
+    add_household_commands(list);
     add_import_commands(list);
     add_moving_in_commands(list);
     add_report_commands(list);

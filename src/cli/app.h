@@ -85,6 +85,7 @@ void add_schedule_commands(std::vector<Command>& commands);
 void add_backup_commands(std::vector<Command>& commands);
 void add_export_commands(std::vector<Command>& commands);
 void add_category_commands(std::vector<Command>& commands);
+void add_household_commands(std::vector<Command>& commands);
 
 [[nodiscard]] const std::vector<Command>& all_commands();
 

@@ -7,7 +7,9 @@
 #include "cli/table.h"
 #include "ledger/accounts.h"
 #include "ledger/categories.h"
+#include "ledger/clock.h"
 #include "ledger/error.h"
+#include "ledger/period.h"
 #include "ledger/report_charts.h"
 #include "ledger/report_table.h"
 #include "ledger/reports.h"
@@ -86,6 +88,12 @@ void write_records(json::Writer& w, const reports::DrawPlan& plan) {
                   .field("limit_pence", r.limit_pence)
                   .field("actual_pence", r.actual_pence)
                   .field("delta_pence", r.delta_pence);
+            } else if constexpr (std::is_same_v<T, std::vector<ledger::TaxSummaryLine>>) {
+              w.field("section", r.section).field("item", r.item).field("amount_pence", r.amount);
+              w.field("computed_from", r.note).key("transaction_ids").begin_array(true);
+              for (const auto id : r.transaction_ids) w.value(id);
+              w.end_array();
+              w.field("category_id", r.category_id).field("account_id", r.account_id);
             } else if constexpr (std::is_same_v<T, std::vector<reports::ReportTransaction>>) {
               write_transaction_fields(w, r);
             }
@@ -133,11 +141,11 @@ class ReportTable {
 
 // The Transactions report, the one with a row per transaction, written from
 // the rows as the query hands them over rather than from a plan holding them all.
-void print_transactions(Context& ctx, const reports::ReportFilters& filters) {
+void print_transactions(Context& ctx, const reports::ReportFilters& filters, const std::string& period) {
   auto& db = ctx.db();
   ReportTable table(reports::_plan_table(reports::DrawPlan{}, "Transactions").headings);
   reports::for_each_transaction(
-      db, reports::transaction_filter(db, filters),
+      db, reports::transaction_filter(db, filters, period),
       [&](reports::ReportTransaction&& r) { table.add_row(reports::transaction_cells(r)); });
   ctx.out << "Transactions — " << reports::transactions_caption(table.row_count()) << "\n\n";
   table.print(ctx.out);
@@ -145,9 +153,9 @@ void print_transactions(Context& ctx, const reports::ReportFilters& filters) {
 
 // The same report as CSV or as JSON records, each row written as the query
 // hands it over.
-void export_transactions(Context& ctx, const reports::ReportFilters& filters) {
+void export_transactions(Context& ctx, const reports::ReportFilters& filters, const std::string& period) {
   auto& db = ctx.db();
-  const auto filter = reports::transaction_filter(db, filters);
+  const auto filter = reports::transaction_filter(db, filters, period);
   if (ctx.csv()) {
     const reports::PlanTable table = reports::_plan_table(reports::DrawPlan{}, "Transactions");
     ctx.out << reports::csv_record(table.headings, {});
@@ -191,7 +199,13 @@ int report_command(Context& ctx) {
       filters.category_name = ledger::get_category(db, *id)->label;
   }
   filters.audit = ctx.inv.flag("audit");
-  const std::string period = ledger::detail::trim(ctx.inv.value("period").value_or(""));
+  std::string period = ledger::detail::trim(ctx.inv.value("period").value_or(""));
+  if (const auto tax_year = ctx.inv.value("tax-year")) {
+    if (!period.empty()) throw UsageError("give --period or --tax-year, not both");
+    period = ledger::tax_year_label(ledger::require_tax_year(*tax_year));
+  }
+  // Read before anything is printed, so a mistyped period is refused plainly.
+  (void)ledger::parse_period(period, hb::clock::today());
 
   const auto pdf_path = ctx.inv.value("pdf");
   if (pdf_path && (ctx.csv() || ctx.json()))
@@ -200,9 +214,9 @@ int report_command(Context& ctx) {
 
   if (transactions && !pdf_path) {
     if (ctx.csv() || ctx.json()) {
-      export_transactions(ctx, filters);
+      export_transactions(ctx, filters, period);
     } else {
-      print_transactions(ctx, filters);
+      print_transactions(ctx, filters, period);
     }
     return 0;
   }
@@ -224,7 +238,12 @@ int report_command(Context& ctx) {
   const reports::PlanTable plan_table = reports::_plan_table(plan, label);
   ReportTable table(plan_table.headings);
   for (const auto& row : plan_table.rows) table.add_row(row);
-  ctx.out << label << (plan.period ? " " + *plan.period : std::string()) << " — " << plan.caption << "\n\n";
+  // The tax-year reports' captions name the report and its year already.
+  if (plan.caption.starts_with(label)) {
+    ctx.out << plan.caption << "\n\n";
+  } else {
+    ctx.out << label << (plan.period ? " " + *plan.period : std::string()) << " — " << plan.caption << "\n\n";
+  }
   table.print(ctx.out);
   return 0;
 }
@@ -235,7 +254,10 @@ void add_report_commands(std::vector<Command>& commands) {
   commands.push_back(
       {{"report",
         {"LABEL"},
-        {{"period", "P", false, "Budget vs actual: the month YYYY-MM; Tax year: the tax year YYYY"},
+        {{"period", "P", false,
+          "What the report covers: a month 2026-12, a year 2026, a tax year 2025/26, a range\n"
+          "2026-01-01..2026-03-31, All, or This month, Last month, This tax year, Last tax year, This year"},
+         {"tax-year", "Y", false, "The tax year, written 2025/26, 2025-26 or 2025 to 2026"},
          {"from", "D", false, "Transactions: first date"},
          {"to", "D", false, "Transactions: last date"},
          {"account", "A", false, "Transactions: one account"},
@@ -243,7 +265,8 @@ void add_report_commands(std::vector<Command>& commands) {
          {"audit", "", false, "Transactions: include voided rows"},
          {"pdf", "FILE", false, "Write the report as the Reports screen's PDF document"}},
         "Print a report: income (Income vs expense), spend (Spending by category), networth (Net worth),\n"
-        "budget (Budget vs actual), tax (Tax year) or transactions (Transactions). --csv gives the Reports\n"
+        "budget (Budget vs actual), tax (Tax year), tax-summary (Tax-year summary) or transactions\n"
+        "(Transactions). --csv gives the Reports\n"
         "screen's CSV export, --pdf FILE its PDF export; --json the records of the report's query."},
        false,
        true,

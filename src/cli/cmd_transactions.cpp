@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "cli/app.h"
+#include "cli/isa_warning.h"
 #include "cli/records.h"
 #include "cli/table.h"
 #include "ledger/accounts.h"
@@ -10,6 +11,7 @@
 #include "ledger/import_csv.h"
 #include "ledger/quote.h"
 #include "ledger/reports.h"
+#include "ledger/tax_gift_aid.h"
 #include "ledger/transactions.h"
 #include "ledger/transfers.h"
 #include "ledger/trim.h"
@@ -64,6 +66,7 @@ int add_command(Context& ctx) {
     throw ledger::Error("Amount: bad amount: " + hb::quoted(args.at(2)));
   }
   const Pence stored = ledger::_uniform_value(held, account.is_liability);
+  const auto gift_aid = ctx.inv.value("gift-aid");
 
   // One transaction for the whole command, so a refusal after the payee was
   // resolved leaves no new payee behind.
@@ -74,9 +77,13 @@ int add_command(Context& ctx) {
   std::optional<std::string> memo;
   if (const auto m = ctx.inv.value("memo")) memo = ledger::detail::trim(*m);
   const auto splits = split_parts(db, ctx.inv.all("split"), account.is_liability);
+  warn_isa_payment(ctx, {.account_id = account.id,
+                         .date = ledger::detail::trim(args.at(1)),
+                         .amount = ledger::subscription_part(db, held, category_id, splits)});
   const std::int64_t id = ledger::add_transaction(
       db, account.id, args.at(1), stored,
       {.payee_id = payee_id, .category_id = category_id, .memo = memo, .splits = splits});
+  if (gift_aid) ledger::write_gift_aid_tags(db, id, true, *gift_aid);
   write.commit();
 
   const ledger::Transaction row = require_transaction(db, id);
@@ -103,6 +110,8 @@ int transfer_command(Context& ctx) {
   if (amount <= 0) throw ledger::Error("The amount must be more than zero.");
   const std::string date = ledger::detail::trim(args.at(2));
   const std::string memo = ledger::detail::trim(ctx.inv.value("memo").value_or(""));
+
+  warn_isa_payment(ctx, {.account_id = to.id, .date = date, .amount = amount, .from_account_id = from.id});
 
   ledger::TransferOptions options;
   options.memo_from = memo.empty() ? "Transfer to " + to.name : memo;
@@ -243,7 +252,8 @@ void add_transaction_commands(std::vector<Command>& commands) {
          {"category", "C", false, "the category"},
          {"memo", "M", false, "a memo"},
          {"split", "CATEGORY=AMOUNT", true,
-          "one part of a split transaction (repeat it; the parts must add up to AMOUNT)"}},
+          "one part of a split transaction (repeat it; the parts must add up to AMOUNT)"},
+         {"gift-aid", "CHARITY", false, "a donation under Gift Aid to the charity named"}},
         "Add a transaction. AMOUNT is signed as you see it: negative for money out, positive for money in\n"
         "(on a credit card or loan, money out raises what is owed). DATE is YYYY-MM-DD."},
        true,

@@ -133,7 +133,9 @@ std::optional<std::string> report_export_pdf(const ledger::reports::DrawPlan& pl
     document.setDocumentMargin(0);
 
     QTextCursor cursor(&document);
-    insert_heading(cursor, label);
+    // The heading says what the figures cover, as the screen's caption does.
+    const bool whole = !plan.period || *plan.period == "All";
+    insert_heading(cursor, whole ? std::string(label) : std::string(label) + " \u2014 " + *plan.period);
     insert_space(cursor, 6, dpi);
     if (!table.headings.empty()) insert_table(cursor, table);
     document.print(&writer);

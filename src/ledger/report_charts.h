@@ -17,6 +17,7 @@
 #include "ledger/db.h"
 #include "ledger/money.h"
 #include "ledger/reports.h"
+#include "ledger/tax_summary.h"
 
 namespace hb::ledger::reports {
 
@@ -26,13 +27,14 @@ struct ReportChoice {
 };
 
 // In the order the screen offers them; the code only picks the caption.
-inline constexpr std::array<ReportChoice, 6> REPORT_CHOICES{{
+inline constexpr std::array<ReportChoice, 7> REPORT_CHOICES{{
     {"income", "Income vs expense"},
     {"spend", "Spending by category"},
     {"networth", "Net worth"},
     {"budget", "Budget vs actual"},
     {"tax", "Tax year"},
     {"transactions", "Transactions"},
+    {"tax-summary", "Tax-year summary"},
 }};
 inline constexpr std::string_view REPORT_DEFAULT = "Income vs expense";
 
@@ -115,9 +117,10 @@ struct TaxYearLine {
 };
 
 // The records behind the table under the chart, by report.
-using ReportRows = std::variant<std::monostate, std::vector<MonthIncomeExpense>, std::vector<CategoryAmount>,
-                                std::vector<NetWorthPoint>, std::vector<BudgetActual>,
-                                std::vector<TaxYearLine>, std::vector<ReportTransaction>>;
+using ReportRows =
+    std::variant<std::monostate, std::vector<MonthIncomeExpense>, std::vector<CategoryAmount>,
+                 std::vector<NetWorthPoint>, std::vector<BudgetActual>, std::vector<TaxYearLine>,
+                 std::vector<ReportTransaction>, std::vector<TaxSummaryLine>>;
 [[nodiscard]] std::size_t row_count(const ReportRows& rows);
 
 struct DrawPlan {
@@ -128,7 +131,10 @@ struct DrawPlan {
   std::vector<NetWorthPoint> points;  // line
   ReportRows rows;
   std::optional<TaxYearSummary> summary = std::nullopt;  // tax year
-  std::optional<std::string> period = std::nullopt;      // tax year shown, as text
+  // The period the figures cover, as shown: "All", "2026-12", "2026", a
+  // range, or for the tax-year reports the title "2025/26 (6 April 2025 – 5 April 2026)".
+  std::optional<std::string> period = std::nullopt;
+  std::optional<int> tax_year = std::nullopt;  // the tax-year reports' year
   std::string caption;
   std::vector<ChartShape> shapes;  // what the canvas paints, in order
   // The Transactions report's row count when its rows were left to be read a
@@ -148,9 +154,12 @@ struct ReportFilters {
 inline constexpr std::string_view ALL_ACCOUNTS = "All accounts";
 inline constexpr std::string_view ALL_CATEGORIES = "All categories";
 
-// The plan of a report label. The period is a month key for "Budget vs
-// actual" (the current month when empty) and a four-digit tax year for "Tax
-// year" (the current tax year otherwise); other reports ignore it.
+// The plan of a report label over a period as parse_period reads it (Error
+// for one it cannot read). An empty period is All, except for "Budget vs
+// actual" (this month) and the tax-year reports (this tax year). "Budget vs
+// actual" takes a month or a calendar year; the tax-year reports show the
+// tax year the period ends in; the Transactions report keeps only the rows
+// inside both the period and its own From and To.
 [[nodiscard]] DrawPlan report_draw_plan(Db& db, std::string_view label, std::string_view period = {},
                                         const ReportFilters& filters = {});
 // The same plan for a screen that reads the Transactions report's rows a page
@@ -170,7 +179,9 @@ inline constexpr std::string_view ALL_CATEGORIES = "All categories";
 [[nodiscard]] std::string transactions_caption(std::size_t count);
 
 // The rows the Transactions report's filters choose, as its query takes them.
-[[nodiscard]] TransactionFilter transaction_filter(Db& db, const ReportFilters& filters);
+// The period (as parse_period reads it) narrows its From and To further.
+[[nodiscard]] TransactionFilter transaction_filter(Db& db, const ReportFilters& filters,
+                                                   std::string_view period = {});
 
 // The display list for a plan's chart; empty for chart "none".
 [[nodiscard]] std::vector<ChartShape> chart_shapes(const DrawPlan& plan);

@@ -73,6 +73,14 @@ PlanTable _plan_table(const DrawPlan& plan, std::string_view label) {
     _fill<TaxYearLine>(table, plan, [](const TaxYearLine& r) {
       return std::vector<std::string>{r.label, _money(r.amount_pence)};
     });
+  } else if (code == "tax-summary") {
+    table.headings = {"Section", "Item", "Amount", "Computed from"};
+    table.widths = {18, 40, 14, 60};
+    table.money = {false, false, true, false};
+    _fill<TaxSummaryLine>(table, plan, [](const TaxSummaryLine& r) {
+      return std::vector<std::string>{r.section, r.item, r.amount ? _money(*r.amount) : std::string(),
+                                      r.note};
+    });
   } else if (code == "transactions") {
     table.headings = {"Date", "Account", "Category", "Payee", "Amount", "Memo"};
     table.widths = {11, 18, 16, 16, 13, 30};

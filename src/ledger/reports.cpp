@@ -21,23 +21,20 @@ namespace {
 // that has parts counts through them alone, so a category left on a split row
 // cannot count its amount twice. Mirror legs never appear: a transfer counts
 // once, through its canonical leg, and only when that leg was given a category.
-// A report over the whole ledger reads most of the table, so one sequential
-// pass (NOT INDEXED) beats walking an index and fetching each row from it; a
-// report over a window reads only its dates through the date index. Each
-// bound is in the text only when given: "(:start IS NULL OR ...)" would keep
-// SQLite from the index whatever the values.
-std::string lines_cte(const DateWindow& window) {
-  const bool start = _bound(window.start).has_value();
-  const bool end = _bound(window.end).has_value();
+// A window is a plain date range the date index serves; with none, reports
+// read most of the table, so one sequential pass (NOT INDEXED) beats walking
+// an index and fetching each row from it.
+std::string _lines_cte(const DateWindow& window) {
   std::string dates;
-  if (start) dates += "\n    AND t.date >= :start";
-  if (end) dates += "\n    AND t.date <= :end";
+  if (_bound(window.start)) dates += " AND t.date >= :start";
+  if (_bound(window.end)) dates += " AND t.date <= :end";
+  const char* scan = dates.empty() ? "transactions t NOT INDEXED" : "transactions t";
   return std::string(R"sql(
 WITH lines AS (
   SELECT t.date AS date, t.status AS status, c.id AS category_id, c.name AS name, c.kind AS kind,
          CASE WHEN a.is_liability = 1 THEN -t.amount_pence ELSE t.amount_pence END AS value
-  FROM transactions t)sql") +
-         (start || end ? "" : " NOT INDEXED") + R"sql(
+  FROM )sql") +
+         scan + R"sql(
   JOIN accounts a ON a.id = t.account_id
   JOIN categories c ON c.id = t.category_id
   WHERE (t.transfer_id IS NULL OR t.transfer_id = t.id)
@@ -51,7 +48,9 @@ WITH lines AS (
   JOIN accounts a ON a.id = t.account_id
   JOIN categories c ON c.id = s.category_id
   WHERE (t.transfer_id IS NULL OR t.transfer_id = t.id))sql" +
-         dates + "\n)\n";
+         dates + R"sql(
+)
+)sql";
 }
 
 void _bind_window(SQLite::Statement& st, const DateWindow& window) {
@@ -61,7 +60,7 @@ void _bind_window(SQLite::Statement& st, const DateWindow& window) {
 
 // Spending per expense category id over the window, normal rows only.
 std::map<std::int64_t, Pence> _spending_by_category(Db& db, const DateWindow& window) {
-  SQLite::Statement st(db, lines_cte(window) + R"sql(
+  SQLite::Statement st(db, _lines_cte(window) + R"sql(
     SELECT category_id, SUM(CASE WHEN status = 'normal' THEN value ELSE 0 END) AS total
     FROM lines WHERE kind = 'expense' GROUP BY category_id)sql");
   _bind_window(st, window);
@@ -104,7 +103,7 @@ std::optional<std::string> _bound(const std::optional<std::string>& bound) {
 }
 
 IncomeExpense income_vs_expense(Db& db, const DateWindow& window) {
-  SQLite::Statement st(db, lines_cte(window) + R"sql(
+  SQLite::Statement st(db, _lines_cte(window) + R"sql(
     SELECT COALESCE(SUM(CASE WHEN kind = 'income' AND status = 'normal' THEN value END), 0) AS income,
            COALESCE(SUM(CASE WHEN kind = 'expense' AND status = 'normal' THEN value END), 0) AS expense
     FROM lines)sql");
@@ -118,7 +117,7 @@ IncomeExpense income_vs_expense(Db& db, const DateWindow& window) {
 }
 
 std::vector<MonthIncomeExpense> monthly_income_expense(Db& db, const DateWindow& window) {
-  SQLite::Statement st(db, lines_cte(window) + R"sql(
+  SQLite::Statement st(db, _lines_cte(window) + R"sql(
     SELECT substr(date, 1, 7) AS month,
            COALESCE(SUM(CASE WHEN kind = 'income' AND status = 'normal' THEN value END), 0) AS income,
            COALESCE(SUM(CASE WHEN kind = 'expense' AND status = 'normal' THEN value END), 0) AS expense
@@ -140,7 +139,7 @@ std::vector<CategoryAmount> category_breakdown(Db& db, std::string_view kind, co
   if (kind != "income" && kind != "expense") return {};
   // Grouped by name: two categories of one name count as one line. A category
   // whose rows are all void still appears, with 0.
-  SQLite::Statement st(db, lines_cte(window) + R"sql(
+  SQLite::Statement st(db, _lines_cte(window) + R"sql(
     SELECT name, SUM(CASE WHEN status = 'normal' THEN value ELSE 0 END) AS total
     FROM lines WHERE kind = :kind GROUP BY name)sql");
   _bind_window(st, window);
@@ -158,22 +157,39 @@ std::vector<CategoryAmount> category_breakdown(Db& db, std::string_view kind, co
   return result;
 }
 
-std::vector<NetWorthPoint> net_worth_series(Db& db) {
+std::vector<NetWorthPoint> net_worth_series(Db& db, const DateWindow& window) {
   // One pass: the held opening balances of every account, then a running sum
   // of each date's held-frame movement. The same figure as summing each
   // account up to each date, without a query per account per date.
-  const Pence opening = db.execAndGet(
-                              "SELECT COALESCE(SUM(CASE WHEN is_liability = 1 THEN -opening_balance_pence "
-                              "ELSE opening_balance_pence END), 0) FROM accounts")
-                            .getInt64();
-  SQLite::Statement st(db, R"sql(
+  Pence running = db.execAndGet(
+                        "SELECT COALESCE(SUM(CASE WHEN is_liability = 1 THEN -opening_balance_pence "
+                        "ELSE opening_balance_pence END), 0) FROM accounts")
+                      .getInt64();
+  const auto start = _bound(window.start);
+  const auto end = _bound(window.end);
+  if (start) {
+    // Everything before the window is where its first point starts from.
+    SQLite::Statement before(db, R"sql(
+      SELECT COALESCE(SUM(CASE WHEN a.is_liability = 1 THEN -t.amount_pence ELSE t.amount_pence END), 0)
+      FROM transactions t JOIN accounts a ON a.id = t.account_id
+      WHERE t.status = 'normal' AND t.date < :start)sql");
+    before.bind(":start", *start);
+    before.executeStep();
+    running = add_pence(running, before.getColumn(0).getInt64());
+  }
+  std::string dates;
+  if (start) dates += " AND t.date >= :start";
+  if (end) dates += " AND t.date <= :end";
+  SQLite::Statement st(db, std::string(R"sql(
     SELECT t.date AS date,
            SUM(CASE WHEN a.is_liability = 1 THEN -t.amount_pence ELSE t.amount_pence END) AS movement
-    FROM transactions t NOT INDEXED JOIN accounts a ON a.id = t.account_id
-    WHERE t.status = 'normal'
-    GROUP BY t.date ORDER BY t.date)sql");
+    FROM )sql") + (dates.empty() ? "transactions t NOT INDEXED" : "transactions t") +
+                               R"sql( JOIN accounts a ON a.id = t.account_id
+    WHERE t.status = 'normal')sql" +
+                               dates + " GROUP BY t.date ORDER BY t.date");
+  if (start) st.bind(":start", *start);
+  if (end) st.bind(":end", *end);
   std::vector<NetWorthPoint> result;
-  Pence running = opening;
   while (st.executeStep()) {
     running = add_pence(running, st.getColumn("movement").getInt64());
     result.push_back({st.getColumn("date").getString(), running});

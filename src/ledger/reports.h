@@ -146,8 +146,9 @@ inline constexpr int SEARCH_LIMIT = 200;
                                                              const DateWindow& window = {});
 
 // Net worth in the held frame after each date that carries a normal row,
-// ascending, over the whole ledger (archived accounts included).
-[[nodiscard]] std::vector<NetWorthPoint> net_worth_series(Db& db);
+// ascending (archived accounts included). With a window, only its dates are
+// listed, each still counting everything before it.
+[[nodiscard]] std::vector<NetWorthPoint> net_worth_series(Db& db, const DateWindow& window = {});
 
 // Budgeted expense categories for a month key, most overspent first. The
 // window defaults to the month itself.

@@ -2,6 +2,10 @@
 
 #include <cctype>
 
+#include "ledger/clock.h"
+#include "ledger/period.h"
+#include "ledger/reports.h"
+#include "ledger/tax_isa.h"
 #include "ui/blocks.h"
 #include "ui/theme.h"
 
@@ -40,6 +44,33 @@ gui::Row subtotal_row(std::string_view label, Pence amount, const gui::Colour& c
                 {.width = 14, .font = MONO_B, .colour = colour, .justify = gui::Justify::Right}),
       gui::Text("", {.width = 5, .font = gui::sans(9)}),
   };
+}
+
+// One line per person holding an ISA: this tax year's allowance left, and
+// each narrower limit that applies to them. Nothing when nobody holds one.
+void isa_rows(ledger::Db& db, gui::Layout& rows) {
+  const int year = ledger::reports::tax_year_of(clock::today());
+  const ledger::IsaYear isa = ledger::isa_year(db, year);
+  if (isa.allowances.empty()) return;
+  rows.push_back({gui::Text(
+      "ISA ALLOWANCE " + ledger::tax_year_label(year) + " (TO 5 APRIL " + std::to_string(year + 1) + ")",
+      {.font = gui::sans(9, gui::FontStyle::Bold), .colour = P.mid_green})});
+  for (const auto& a : isa.allowances) {
+    std::string detail;
+    if (a.adult_used > 0 || !a.has_junior) detail = pence_to_str(a.overall_left()) + " left";
+    if (a.lifetime_used > 0) detail += "; Lifetime ISA " + pence_to_str(a.lifetime_left()) + " left";
+    if (a.cash_limit) detail += "; cash " + pence_to_str(*a.cash_left()) + " left";
+    if (a.has_junior) {
+      detail +=
+          (detail.empty() ? "" : "; ") + std::string("Junior ISA ") + pence_to_str(a.junior_left()) + " left";
+    }
+    const bool over = a.overall_left() < 0 || a.lifetime_left() < 0 || a.junior_left() < 0 ||
+                      (a.cash_limit && *a.cash_left() < 0);
+    rows.push_back({
+        gui::Text(a.person, {.width = 26, .font = gui::sans(11), .colour = P.dark}),
+        gui::Text(detail, {.font = gui::sans(10), .colour = over ? P.money_out : P.muted}),
+    });
+  }
 }
 
 }  // namespace
@@ -128,6 +159,8 @@ gui::Layout layout(ledger::Db& db, const std::optional<std::string>& note,
       rows.push_back(subtotal_row("Subtotal", held_sum, balance_colour(held_sum)));
     }
   }
+
+  isa_rows(db, rows);
 
   rows.push_back({separator()});
   rows.push_back(

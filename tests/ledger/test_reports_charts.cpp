@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ledger/clock.h"
+#include "ledger/error.h"
 #include "ledger/report_charts.h"
 #include "support/reports_fixture.h"
 
@@ -258,7 +259,7 @@ TEST_F(ReportPlans, SpendingPieSlicesOnlyWhatWasSpent) {
   add(current, "2026-02-02", -3000, "Groceries");
   add(current, "2026-02-03", -1000, "Fuel");
   void_transaction(db, add(current, "2026-02-04", -500, "Pets"));
-  const auto plan = report_draw_plan(db, "Spending by category", "ignored");
+  const auto plan = report_draw_plan(db, "Spending by category", "All");
   EXPECT_EQ(plan.chart, "pie");
   EXPECT_EQ(plan.items, (std::vector<ChartValue>{{"Groceries", 3000}, {"Fuel", 1000}, {"Pets", 0}}));
   EXPECT_EQ(plan.slices.size(), 2u);
@@ -290,7 +291,7 @@ TEST_F(ReportPlans, BudgetUsesThePeriodOrTheCurrentMonth) {
             (std::vector<ChartValue>{{"Fuel", 5000}}));
 }
 
-TEST_F(ReportPlans, TaxYearTakesAFourDigitPeriodOrTheCurrentTaxYear) {
+TEST_F(ReportPlans, TaxYearShowsTheTaxYearThePeriodEndsIn) {
   add(current, "2025-04-06", 100000, "Salary");
   add(current, "2026-04-05", -4000, "Groceries");
   add(current, "2026-04-06", -9000, "Groceries");
@@ -298,24 +299,29 @@ TEST_F(ReportPlans, TaxYearTakesAFourDigitPeriodOrTheCurrentTaxYear) {
   const auto given = report_draw_plan(db, "Tax year", "2025");
   EXPECT_EQ(given.chart, "none");
   EXPECT_TRUE(given.shapes.empty());
-  EXPECT_EQ(given.period, "2025");
+  EXPECT_EQ(given.period, "2025/26 (6 April 2025 \u2013 5 April 2026)");
   EXPECT_EQ(given.summary, (TaxYearSummary{100000, 4000, 96000, 2025}));
+  for (const char* label : {"2025/26", "2025-26", "2025 to 2026", "2025-04-06..2026-04-05"}) {
+    EXPECT_EQ(report_draw_plan(db, "Tax year", label).summary, given.summary) << label;
+  }
   const auto& lines = std::get<std::vector<TaxYearLine>>(given.rows);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].label, "Money in");
   EXPECT_EQ(lines[1].label, "Money out");
   EXPECT_EQ(lines[1].amount_pence, 4000);
   EXPECT_EQ(lines[2].label, "Net");
-  EXPECT_EQ(given.caption, "Tax year totals");
+  EXPECT_EQ(given.caption, "Tax year 2025/26 (6 April 2025 \u2013 5 April 2026)");
 
   {
     clock::Pinned pinned("2026-03-15");
-    EXPECT_EQ(report_draw_plan(db, "Tax year", "2026-03").period, "2025");
+    EXPECT_EQ(report_draw_plan(db, "Tax year", "2026-03").tax_year, 2025);
+    EXPECT_EQ(report_draw_plan(db, "Tax year", "").tax_year, 2025);
   }
   clock::Pinned pinned("2026-04-06");
   const auto current_year = report_draw_plan(db, "Tax year", "2026-04");
-  EXPECT_EQ(current_year.period, "2026");
+  EXPECT_EQ(current_year.tax_year, 2026);
   EXPECT_EQ(current_year.summary->expense, 9000);
+  EXPECT_EQ(report_draw_plan(db, "Tax year", "").tax_year, 2026);
 }
 
 TEST_F(ReportPlans, TransactionsResolveFilterNamesAndIgnoreEmptyOrUnknownOnes) {
@@ -341,6 +347,57 @@ TEST_F(ReportPlans, TransactionsResolveFilterNamesAndIgnoreEmptyOrUnknownOnes) {
   EXPECT_EQ(ids({.account_name = "Closed long ago", .category_name = "No such"}), (Ids{c, b, a}));
   EXPECT_EQ(ids({.start = "2026-01-02", .end = ""}), (Ids{c, b}));
   EXPECT_EQ(ids({.start = "", .end = "2026-01-02"}), (Ids{b, a}));
+}
+
+TEST_F(ReportPlans, EveryReportCoversOnlyThePeriodAskedFor) {
+  clock::Pinned pinned("2026-05-20");
+  add(current, "2026-03-31", 100000, "Salary");
+  add(current, "2026-04-05", -4000, "Groceries");
+  add(current, "2026-04-06", -9000, "Groceries");
+  add(current, "2026-05-01", -500, "Fuel");
+  budget("Groceries", "2026-04", 5000);
+  budget("Groceries", "2026-05", 5000);
+
+  const auto months = [&](std::string_view period) {
+    return std::get<std::vector<MonthIncomeExpense>>(report_draw_plan(db, "Income vs expense", period).rows);
+  };
+  EXPECT_EQ(months("").size(), 3u);
+  EXPECT_EQ(months("All").size(), 3u);
+  EXPECT_EQ(months("2026-04").size(), 1u);
+  EXPECT_EQ(months("2025/26").size(), 2u);  // March and the first five days of April
+  EXPECT_EQ(months("This month").size(), 1u);
+  EXPECT_EQ(months("Last month").front().expense, 13000);
+  EXPECT_EQ(report_draw_plan(db, "Income vs expense", "2026").period, "2026");
+
+  const auto spent = std::get<std::vector<CategoryAmount>>(
+      report_draw_plan(db, "Spending by category", "2026-04-06..2026-12-31").rows);
+  EXPECT_EQ(spent, (std::vector<CategoryAmount>{{"Groceries", 9000}, {"Fuel", 500}}));
+
+  // Net worth inside a window still counts everything before it.
+  const auto points = report_draw_plan(db, "Net worth", "2026-04-06..2026-05-01").points;
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_EQ(points.front().amount_pence, report_draw_plan(db, "Net worth", "").points[2].amount_pence);
+
+  // A calendar year's budget is its months' added up; a tax year is not a budget period.
+  const auto year =
+      std::get<std::vector<BudgetActual>>(report_draw_plan(db, "Budget vs actual", "2026").rows);
+  ASSERT_EQ(year.size(), 1u);
+  EXPECT_EQ(year[0].limit_pence, 10000);
+  EXPECT_EQ(year[0].actual_pence, 13000);
+  EXPECT_EQ(
+      std::get<std::vector<BudgetActual>>(report_draw_plan(db, "Budget vs actual", "").rows)[0].actual_pence,
+      0);
+  EXPECT_THROW((void)report_draw_plan(db, "Budget vs actual", "2025/26"), Error);
+  EXPECT_THROW((void)report_draw_plan(db, "Income vs expense", "next week"), Error);
+
+  // The Transactions report keeps the rows inside both the period and its own From and To.
+  const auto listed = [&](std::string_view period, const ReportFilters& filters) {
+    return row_count(report_draw_plan(db, "Transactions", period, filters).rows);
+  };
+  EXPECT_EQ(listed("2026-04", {}), 2u);
+  EXPECT_EQ(listed("2026-04", {.start = "2026-04-06"}), 1u);
+  EXPECT_EQ(listed("2026-04", {.start = "2026-01-01", .end = "2026-12-31"}), 2u);
+  EXPECT_EQ(listed("", {.end = "2026-04-05"}), 2u);
 }
 
 TEST_F(ReportPlans, UnknownLabelPlansNothing) {

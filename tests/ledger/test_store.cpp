@@ -32,6 +32,7 @@ const std::vector<std::string> ALL_MIGRATIONS = {
     "0004_transfer_direction.sql",
     "0005_register_index.sql",
     "0008_statement_ids.sql",
+    "0009_household_people.sql",
 };
 
 void write_text(const fs::path& p, const std::string& text) {
@@ -265,6 +266,14 @@ TEST(StoreSchema, TablesColumnsAndDefaults) {
       {"tx_tags", {{"transaction_id", ""}, {"tag_id", ""}}},
       {"settings", {{"key", ""}, {"value", ""}}},
       {"schema_migrations", {{"version", ""}, {"applied_at", "datetime('now')"}}},
+      {"people",
+       {{"id", ""},
+        {"name", ""},
+        {"date_of_birth", ""},
+        {"tax_band", "'basic'"},
+        {"other_income_pence", ""}}},
+      {"account_holders", {{"account_id", ""}, {"person_id", ""}}},
+      {"account_isa", {{"account_id", ""}, {"isa_type", ""}, {"is_flexible", "0"}, {"person_id", ""}}},
   };
   const std::set<std::string> bookkeeping = {"created_at", "id"};
 
@@ -328,6 +337,10 @@ TEST(StoreSchema, ReferencesPointWhereTheyShould) {
       {{"statement_accounts", "account_id"}, {"accounts", "RESTRICT"}},
       {{"tx_tags", "transaction_id"}, {"transactions", "CASCADE"}},
       {{"tx_tags", "tag_id"}, {"tags", "CASCADE"}},
+      {{"account_holders", "account_id"}, {"accounts", "RESTRICT"}},
+      {{"account_holders", "person_id"}, {"people", "RESTRICT"}},
+      {{"account_isa", "account_id"}, {"accounts", "RESTRICT"}},
+      {{"account_isa", "person_id"}, {"people", "RESTRICT"}},
   };
   std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>> actual;
   SQLite::Statement q(*ledger,

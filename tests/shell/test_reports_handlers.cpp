@@ -66,8 +66,10 @@ TEST_F(ReportsHandlers, ShowStoresTheChoiceTrimmedAndRebuildsTheScreen) {
   EXPECT_EQ(state.text(KEY_PERIOD), "2025");
   EXPECT_TRUE(popups.shown.empty());
 
-  // The filter row is there now; its values are stored with the next Show.
-  EXPECT_EQ(act("ACT:REPORT", {{ui::REP_DATE_FROM, std::string(" 2026-03-02 ")},
+  // The filter row is there now; its values are stored with the next Show
+  // (over the whole ledger: the period narrows the rows too).
+  EXPECT_EQ(act("ACT:REPORT", {{ui::REP_PERIOD, std::string("All")},
+                               {ui::REP_DATE_FROM, std::string(" 2026-03-02 ")},
                                {ui::REP_DATE_TO, std::string("2026-03-31 ")},
                                {ui::REP_ACCOUNT, std::string("Current Account")},
                                {ui::REP_CATEGORY, std::string("Groceries")},
@@ -82,6 +84,8 @@ TEST_F(ReportsHandlers, ShowStoresTheChoiceTrimmedAndRebuildsTheScreen) {
   EXPECT_TRUE(filters->audit);
   const gui::Layout filtered = ui::reports_pane(*l, reports_view(state));
   EXPECT_EQ(gui::table_row_count(gui::get(filtered, ui::REP_TABLE)), 1u);
+  state.set(KEY_PERIOD, "2025");
+  EXPECT_EQ(gui::table_row_count(gui::get(ui::reports_pane(*l, reports_view(state)), ui::REP_TABLE)), 0u);
 
   // Another report drops the filter row; an empty choice is the default report.
   EXPECT_EQ(act("ACT:REPORT", {{ui::REP_KIND, std::string("Net worth")}}), Outcome::nav("REPORTS"));
@@ -166,6 +170,23 @@ TEST_F(ReportsHandlers, AFileThatCannotBeWrittenIsAnErrorNotACrash) {
   EXPECT_TRUE(popups.shown[1].message.starts_with("Could not save " + path.string() + ": "))
       << popups.shown[1].message;
   EXPECT_TRUE(fs::is_empty(out.path()));
+}
+
+TEST_F(ReportsHandlers, APeriodThatCannotBeReadIsSaidAndTheShownReportStays) {
+  state.set(KEY_PERIOD, "2025/26");
+  EXPECT_EQ(
+      act("ACT:REPORT", {{ui::REP_KIND, std::string("Net worth")}, {ui::REP_PERIOD, std::string("2025/27")}}),
+      std::nullopt);
+  ASSERT_EQ(popups.shown.size(), 1u);
+  EXPECT_EQ(popups.shown[0].kind, gui::PopupKind::Error);
+  EXPECT_NE(popups.shown[0].message.find("2025/26"), std::string::npos) << popups.shown[0].message;
+  EXPECT_EQ(state.text(KEY_PERIOD), "2025/26");
+  EXPECT_EQ(state.text(KEY_REPORT), std::nullopt);
+
+  // A period that reads but that the report cannot cover says why in its caption.
+  state.set(KEY_REPORT, "Budget vs actual");
+  const auto plan = ui::shown_plan(*l, reports_view(state));
+  EXPECT_NE(plan.caption.find("Budget vs actual covers a month"), std::string::npos) << plan.caption;
 }
 
 TEST_F(ReportsHandlers, PrintShowsTheReportInAFixedWidthScrollingView) {

@@ -53,9 +53,10 @@ TEST_F(ReportsPane, FirstOpeningShowsIncomeVsExpenseWithEveryElement) {
   EXPECT_TRUE(kind.read_only);
   EXPECT_EQ(kind.width, 26);
   EXPECT_EQ(kind.items, (Names{"Income vs expense", "Spending by category", "Net worth", "Budget vs actual",
-                               "Tax year", "Transactions"}));
-  EXPECT_EQ(gui::get(pane, REP_PERIOD).text, "2026-03") << "the current month when none is stored";
-  EXPECT_EQ(gui::get(pane, REP_PERIOD).width, 10);
+                               "Tax year", "Transactions", "Tax-year summary"}));
+  EXPECT_EQ(gui::get(pane, REP_PERIOD).text, "All") << "what the report covers when no period is stored";
+  EXPECT_EQ(gui::get(pane, REP_PERIOD).items,
+            (Names{"This month", "Last month", "This tax year", "Last tax year", "This year", "All"}));
   EXPECT_EQ(gui::get(pane, "ACT:REPORT").button, PRIMARY);
   for (const char* key : {"ACT:REP_SEARCH", "ACT:REP_PRINT", "ACT:REP_PDF", "ACT:REP_CSV"}) {
     EXPECT_EQ(gui::get(pane, key).button, QUIET) << key;
@@ -129,7 +130,7 @@ TEST_F(ReportsPane, EachReportBuildsItsTableAndCaption) {
        {}},
       {"Tax year",
        "2025",
-       "Tax year totals",
+       "Tax year 2025/26 (6 April 2025 \u2013 5 April 2026)",
        {"", "Amount"},
        {24, 18},
        {{"Money in", "£4,000.00"}, {"Money out", "£1,615.60"}, {"Net", "£2,384.40"}}},
@@ -148,7 +149,8 @@ TEST_F(ReportsPane, EachReportBuildsItsTableAndCaption) {
     SCOPED_TRACE(std::string(c.report) + " " + c.period);
     const gui::Layout pane = reports_pane(db, {.report = c.report, .period = c.period});
     EXPECT_EQ(gui::get(pane, REP_KIND).text, c.report);
-    EXPECT_EQ(gui::get(pane, REP_PERIOD).text, c.period) << "the stored period, even when empty";
+    EXPECT_EQ(gui::get(pane, REP_PERIOD).text, *c.period ? std::string(c.period) : default_period(c.report))
+        << "the stored period, or what the report covers without one";
     EXPECT_EQ(gui::get(pane, REP_CAPTION).text, c.caption);
     const auto& table = gui::get(pane, REP_TABLE).table;
     EXPECT_EQ(table.headings, c.headings);

@@ -14,6 +14,7 @@ void register_import_handlers(Dispatch& dispatch);
 void register_schedules_handlers(Dispatch& dispatch);
 void register_updates_handlers(Dispatch& dispatch);
 void register_reports_handlers(Dispatch& dispatch);
+void register_household_handlers(Dispatch& dispatch);
 
 void register_handlers(Dispatch& dispatch) {
   register_register_handlers(dispatch);
@@ -23,6 +24,7 @@ void register_handlers(Dispatch& dispatch) {
   register_schedules_handlers(dispatch);
   register_updates_handlers(dispatch);
   register_reports_handlers(dispatch);
+  register_household_handlers(dispatch);
 }
 
 void register_update_services(Services& services);

@@ -7,6 +7,9 @@
 #include "export/write_file.h"
 #include "gui/popups.h"
 #include "ledger/paths.h"
+#include "ledger/clock.h"
+#include "ledger/error.h"
+#include "ledger/period.h"
 #include "ledger/report_table.h"
 #include "ledger/trim.h"
 #include "shell/popups.h"
@@ -42,9 +45,17 @@ void save_export(const std::string& bytes, std::string_view filter, std::string_
 }
 
 std::optional<Outcome> show(ActionContext& c) {
+  const std::string period = trim(gui::value_text(c.values, ui::REP_PERIOD));
+  // A period that cannot be read is said at once and the report stays as it was.
+  try {
+    (void)ledger::parse_period(period, clock::today());
+  } catch (const ledger::Error& e) {
+    _alert(e.what(), true, "Period");
+    return std::nullopt;
+  }
   const std::string kind = gui::value_text(c.values, ui::REP_KIND);
   c.state.set(KEY_REPORT, kind.empty() ? std::string(reports::REPORT_DEFAULT) : kind);
-  c.state.set(KEY_PERIOD, trim(gui::value_text(c.values, ui::REP_PERIOD)));
+  c.state.set(KEY_PERIOD, period);
   c.state.set(KEY_TX_FILTERS, reports::ReportFilters{
                                   .start = trim(gui::value_text(c.values, ui::REP_DATE_FROM)),
                                   .end = trim(gui::value_text(c.values, ui::REP_DATE_TO)),

@@ -5,6 +5,7 @@
 #include "ledger/accounts.h"
 #include "ledger/money.h"
 #include "ui/blocks.h"
+#include "ui/dialogs/account_household.h"
 #include "ui/dialogs/record_frame.h"
 #include "ui/dialogs/records.h"
 #include "ui/screens/accounts.h"
@@ -26,7 +27,7 @@ gui::Layout account_form(ledger::Db& db, const std::optional<ledger::Account>& a
     if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.insert(kinds.begin(), kind);
   }
   const std::optional<std::string> group = account ? account->group_name : std::nullopt;
-  return {
+  gui::Layout form = {
       {frame::label("Name", LABEL_WIDTH),
        gui::Input(k::NAME, account ? account->name : "", {.width = 32, .border = INPUT_BORDER})},
       {frame::label("Type", LABEL_WIDTH), gui::Combo(k::KIND, kinds, kind, {.width = 24})},
@@ -46,8 +47,8 @@ gui::Layout account_form(ledger::Db& db, const std::optional<ledger::Account>& a
           "Where the account stood the day you started keeping it here. It is a figure you type, not a "
           "transaction, so it never appears in the register. Leave it blank for none.",
           62, 3),
-      frame::save_cancel(),
   };
+  return form;
 }
 
 gui::Layout opening_form(const std::vector<OpeningRow>& rows) {
@@ -79,10 +80,14 @@ std::optional<std::string> account_dialog(ledger::Db& db, std::optional<std::int
       return std::nullopt;
     }
   }
-  gui::Window window(account_form(db, account),
+  gui::Layout form = account_form(db, account);
+  for (auto& row : account_household_rows(db, account_id)) form.push_back(std::move(row));
+  form.push_back(frame::save_cancel());
+  gui::Window window(std::move(form),
                      frame::options(account ? ACCOUNT_EDIT_TITLE : ACCOUNT_ADD_TITLE, record_keys::SAVE));
-  return frame::run(window, record_keys::SAVE, "Can't save",
-                    [&](const gui::Values& values) { return submit_account_form(values, db, account_id); });
+  return frame::run(window, record_keys::SAVE, "Can't save", [&](const gui::Values& values) {
+    return submit_account_with_household(values, db, account_id);
+  });
 }
 
 std::optional<std::string> opening_balances_dialog(ledger::Db& db) {

@@ -165,6 +165,12 @@ gui::Layout _edit_form_layout(const FormStart& start) {
        gui::Combo(k::TO, start.to_accounts, start.to, {.width = 24, .events = true, .visible = false})},
   };
   for (auto& row : _gift_form_rows(start)) layout.push_back(std::move(row));
+  layout.push_back(
+      {gui::Check("Gift Aid donation to", k::GIFT_AID, start.gift_aid.is_gift_aid,
+                  {.font = gui::sans(9),
+                   .tooltip = "The charity claims 25% on top; a higher-rate taxpayer claims relief"}),
+       gui::Input(k::GIFT_AID_CHARITY, start.gift_aid.charity.value_or(""),
+                  {.width = 30, .tooltip = "The charity's name", .border = INPUT_BORDER})});
   layout.push_back({gui::Button("Save", k::SAVE, PRIMARY, {.width = 10}),
                     gui::Button("Cancel", k::CANCEL, QUIET, {.width = 10})});
   return layout;
@@ -247,6 +253,7 @@ std::optional<std::string> add_transaction_dialog(ledger::Db& db,
   tx_form::_toggle_gift_section(window, start.gift_section);
   std::vector<tx_form::SplitLine> lines;
   while (const auto event = read_until_save(window, db, lines)) {
+    if (!tx_form::_confirm_isa_payment(db, with_splits(event->values, lines), std::nullopt)) continue;
     try {
       std::string status = submit_transaction_form(with_splits(event->values, lines), db);
       window.close();
@@ -304,6 +311,7 @@ std::optional<std::string> edit_transaction_dialog(ledger::Db& db, std::int64_t 
   start.gift_section = tx_form::_iht_enabled(db);
   // A pair's gift record lives on its canonical leg.
   if (start.gift_section) start.gift = ledger::get_gift_data(db, is_leg ? *row->transfer_id : row->id);
+  start.gift_aid = ledger::get_gift_aid(db, is_leg ? *row->transfer_id : row->id);
 
   gui::Window window(tx_form::_edit_form_layout(start), dialog_options(EDIT_TRANSACTION_TITLE));
   tx_form::_toggle_transfer(window, db, is_leg, false);
@@ -319,7 +327,10 @@ std::optional<std::string> edit_transaction_dialog(ledger::Db& db, std::int64_t 
   std::vector<tx_form::SplitLine> lines = start.splits;
   keep_split(window, lines);
 
-  const auto event = read_until_save(window, db, lines);
+  std::optional<gui::Event> event;
+  while ((event = read_until_save(window, db, lines))) {
+    if (tx_form::_confirm_isa_payment(db, with_splits(event->values, lines), transaction_id)) break;
+  }
   if (!event) return std::nullopt;
   // The dialog closes first: a refused save is not kept for another try.
   window.close();

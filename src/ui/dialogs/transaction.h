@@ -13,6 +13,7 @@
 #include "gui/element.h"
 #include "ledger/db.h"
 #include "ledger/tags.h"
+#include "ledger/tax_gift_aid.h"
 #include "ui/dialogs/transaction_submit.h"
 
 namespace hb::gui {
@@ -58,6 +59,7 @@ struct FormStart {
   std::string to{};
   bool gift_section = false;  // the gift link setting is on
   ledger::GiftRecord gift{};
+  ledger::GiftAidRecord gift_aid{};
 };
 
 // The whole form of either dialog, every element at its start value; the To
@@ -80,6 +82,14 @@ void _apply_money_in(gui::Window& window, ledger::Db& db);
 void _toggle_gift_section(gui::Window& window, bool enabled);
 // Exemption and Purpose are shown while "This is a gift" is ticked.
 void _toggle_gift_fields(gui::Window& window, bool on);
+
+// What the form would pay into an ISA, checked against its holder's limits
+// before saving (`editing`: the row the save replaces). Every warning is
+// shown in one Yes/No pop-up; true when there is none or the user says Yes.
+[[nodiscard]] std::vector<std::string> _isa_warnings(ledger::Db& db, const gui::Values& values,
+                                                     std::optional<std::int64_t> editing);
+[[nodiscard]] bool _confirm_isa_payment(ledger::Db& db, const gui::Values& values,
+                                        std::optional<std::int64_t> editing);
 
 }  // namespace tx_form
 

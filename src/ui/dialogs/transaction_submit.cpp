@@ -11,6 +11,7 @@
 #include "ledger/quote.h"
 #include "ledger/settings.h"
 #include "ledger/tags.h"
+#include "ledger/tax_gift_aid.h"
 #include "ledger/transactions.h"
 #include "ledger/transfers.h"
 #include "ledger/trim.h"
@@ -43,6 +44,11 @@ ledger::Account account_named(ledger::Db& db, std::string_view name) {
 // Writes the form's gift record onto `tx_id` when the gift link is on. Runs
 // inside the caller's write, so it commits with the save.
 void write_gift(ledger::Db& db, const gui::Values& values, std::int64_t tx_id) {
+  // Gift Aid is the donor's own claim, kept whatever the gift link says.
+  if (values.count(k::GIFT_AID) != 0) {
+    ledger::write_gift_aid_tags(db, tx_id, gui::value_flag(values, k::GIFT_AID),
+                                text(values, k::GIFT_AID_CHARITY));
+  }
   if (!tx_form::_iht_enabled(db)) return;
   ledger::GiftOptions options;
   if (const std::string exemption = text(values, k::GIFT_EXEMPTION); !exemption.empty()) {

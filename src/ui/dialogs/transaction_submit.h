@@ -45,6 +45,8 @@ inline constexpr const char* GIFT_EXT = "-GIFT-EXT-";
 inline constexpr const char* GIFT_EXEMPTION = "-GIFT-EXEMPTION-";
 inline constexpr const char* GIFT_PURPOSE_LABEL = "-GIFT-PURPOSE-LABEL-";
 inline constexpr const char* GIFT_PURPOSE = "-GIFT-PURPOSE-";
+inline constexpr const char* GIFT_AID = "-GIFT-AID-";
+inline constexpr const char* GIFT_AID_CHARITY = "-GIFT-AID-CHARITY-";
 inline constexpr const char* SAVE = "-SAVE-";
 inline constexpr const char* CANCEL = "-CANCEL-";
 }  // namespace tx_keys

@@ -5,8 +5,10 @@
 #include "ledger/accounts.h"
 #include "ledger/categories.h"
 #include "ledger/clock.h"
+#include "ledger/error.h"
 #include "ledger/money.h"
 #include "ledger/pages.h"
+#include "ledger/period.h"
 #include "ledger/report_table.h"
 #include "ui/blocks.h"
 
@@ -43,7 +45,10 @@ gui::Row report_picker(const std::string& shown, const std::string& period) {
       gui::Text("Report", {.width = 7}),
       gui::Combo(REP_KIND, std::move(labels), shown, {.width = 26}),
       gui::Text("Period", {.width = 7}),
-      gui::Input(REP_PERIOD, period, {.width = 10, .tooltip = "Budget vs actual: YYYY-MM; Tax year: YYYY"}),
+      gui::EditableCombo(REP_PERIOD, {ledger::PERIOD_PRESETS.begin(), ledger::PERIOD_PRESETS.end()}, period,
+                         {.width = 22,
+                          .tooltip = "A month 2026-12, a year 2026, a tax year 2025/26, a range "
+                                     "2026-01-01..2026-03-31, All, or a preset"}),
       gui::Button("Show", "ACT:REPORT", PRIMARY),
   };
 }
@@ -95,6 +100,14 @@ gui::Row search_results(ledger::Db& db, const std::string& text) {
                 REP_SEARCH_TABLE, SEARCH_ROWS_VISIBLE);
 }
 
+// A report that cannot cover the period asked for (Budget vs actual over a
+// tax year) shows why in its caption instead of figures.
+reports::DrawPlan unreadable_period(const ledger::Error& e) {
+  reports::DrawPlan plan;
+  plan.caption = e.what();
+  return plan;
+}
+
 }  // namespace
 
 std::string shown_report(const ReportsView& view) {
@@ -102,8 +115,12 @@ std::string shown_report(const ReportsView& view) {
 }
 
 reports::DrawPlan shown_plan(ledger::Db& db, const ReportsView& view) {
-  return reports::report_draw_plan(db, shown_report(view), view.period.value_or(""),
-                                   view.tx_filters.value_or(reports::ReportFilters{}));
+  try {
+    return reports::report_draw_plan(db, shown_report(view), view.period.value_or(""),
+                                     view.tx_filters.value_or(reports::ReportFilters{}));
+  } catch (const ledger::Error& e) {
+    return unreadable_period(e);
+  }
 }
 
 std::vector<reports::SearchResult> report_search(ledger::Db& db, std::string_view text, int limit) {
@@ -112,25 +129,44 @@ std::vector<reports::SearchResult> report_search(ledger::Db& db, std::string_vie
 
 std::string _this_month() { return clock::today().substr(0, 7); }
 
+std::string default_period(std::string_view report) {
+  const std::string_view code = reports::report_code(report);
+  if (code == "budget") return "This month";
+  if (code == "tax" || code == "tax-summary") return "This tax year";
+  return "All";
+}
+
 gui::Layout reports_pane(ledger::Db& db, const ReportsView& view, reports::DrawPlan* plan_out) {
   const std::string shown = shown_report(view);
   const reports::ReportFilters filters = view.tx_filters.value_or(reports::ReportFilters{});
   // The Transactions report's rows are read as they scroll into view.
   std::shared_ptr<TransactionsSource> paged;
   if (reports::report_code(shown) == "transactions") {
-    paged = std::make_shared<TransactionsSource>(db, reports::transaction_filter(db, filters));
+    reports::TransactionFilter filter;
+    try {
+      filter = reports::transaction_filter(db, filters, view.period.value_or(""));
+    } catch (const ledger::Error&) {
+      filter = reports::transaction_filter(db, filters);  // the caption says what was wrong
+    }
+    paged = std::make_shared<TransactionsSource>(db, std::move(filter));
   }
-  reports::DrawPlan plan =
-      paged ? reports::report_draw_plan_unread(db, shown, view.period.value_or(""), filters,
-                                               static_cast<std::int64_t>(paged->row_count()))
-            : shown_plan(db, view);
+  reports::DrawPlan plan;
+  try {
+    plan = paged ? reports::report_draw_plan_unread(db, shown, view.period.value_or(""), filters,
+                                                    static_cast<std::int64_t>(paged->row_count()))
+                 : shown_plan(db, view);
+  } catch (const ledger::Error& e) {
+    plan = unreadable_period(e);
+  }
   reports::PlanTable table = reports::_plan_table(plan, shown);
   const std::string search = view.search.value_or("");
 
   gui::Layout layout =
       _title("Reports", std::string("Figures are computed live from the ledger — nothing cached."));
   layout.push_back(net_worth_line(db));
-  layout.push_back(report_picker(shown, view.period ? *view.period : _this_month()));
+  // The box shows what the figures cover: the typed period, or the report's own default.
+  layout.push_back(
+      report_picker(shown, view.period && !view.period->empty() ? *view.period : default_period(shown)));
   if (reports::report_code(shown) == "transactions") {
     layout.push_back(transaction_filters(db, filters));
   }

@@ -57,6 +57,10 @@ struct ReportsView {
 [[nodiscard]] std::vector<ledger::reports::SearchResult> report_search(
     ledger::Db& db, std::string_view text, int limit = ledger::reports::SEARCH_LIMIT);
 
+// What an empty period box means for a report: This month for Budget vs
+// actual, This tax year for the tax-year reports, All for the rest.
+[[nodiscard]] std::string default_period(std::string_view report);
+
 // Today's month as YYYY-MM.
 [[nodiscard]] std::string _this_month();
 

@@ -9,6 +9,7 @@
 #include "ledger/settings.h"
 #include "ledger/version.h"
 #include "ui/blocks.h"
+#include "ui/screens/settings_tax.h"
 
 namespace hb::ui {
 namespace {
@@ -217,6 +218,8 @@ gui::Layout settings_pane(ledger::Db& db, const SettingsView& view) {
       small_text(view.note.value_or(""), P.muted, gui::FontStyle::Plain, BACKUP_NOTE),
   });
 
+  append(layout, household_section(db));
+  append(layout, tax_rules_section());
   append(layout, settings_edit_pane(db));
   return layout;
 }
