@@ -1,5 +1,6 @@
 #include "shell/loop.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 #include "gui/window.h"
@@ -85,6 +86,11 @@ Outcome run(ledger::Db& db, UiState& state, const Dispatch& dispatch) {
   }
   // The window is up: the next change's undo point is made while the user reads it.
   if (auto* keeper = snapshot_keeper()) keeper->prepare(db);
+  if (state.flag(KEY_STARTUP_UPDATE_CHECK, false)) {
+    state.erase(KEY_STARTUP_UPDATE_CHECK);
+    QCoreApplication::processEvents();  // painted before the server is asked
+    services().startup_update_check(db, state);
+  }
   while (true) {
     const gui::Event event = window.read();
     if (event.closed() || event.key == "QUIT") return Outcome::quit();
