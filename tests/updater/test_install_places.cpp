@@ -62,9 +62,12 @@ TEST(InstallApp, TheMenuEntryInAHomeWithBlanksAndReservedCharactersIsValid) {
   const InstallResult r = install_app();
   ASSERT_TRUE(r.ok) << r.error.value_or("");
   ASSERT_TRUE(r.shortcut);
-  const std::string command = "desktop-file-validate '" + r.shortcut->string() + "' > '" +
-                              (p.dir / "validate.txt").string() + "' 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0) << read_file(p.dir / "validate.txt");
+  // Checked under a plain name: the home's name would need quoting for the shell.
+  const fs::path copy = p.dir / "hearthbook.desktop";
+  fs::copy_file(*r.shortcut, copy);
+  const std::string command =
+      "desktop-file-validate " + copy.string() + " > " + (p.dir / "validate.txt").string() + " 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << read_file(copy) << read_file(p.dir / "validate.txt");
   // The icon comes from inside the program, not from a folder beside it.
   EXPECT_GT(fs::file_size(install_exe_path().parent_path() / "hearthbook.png"), 1000u);
 }
