@@ -15,6 +15,8 @@ add_custom_command(
   VERBATIM)
 add_custom_target(package_changelog ALL DEPENDS ${HB_CHANGELOG_GZ})
 install(FILES ${HB_CHANGELOG_GZ} packaging/debian/copyright DESTINATION ${HB_DOC_DIR})
+install(FILES packaging/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME hearthbook)
 
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "hearthbook")
