@@ -22,8 +22,8 @@ foreach(entry "hearthbook|home accounting for UK households"
   add_custom_command(
     OUTPUT ${page}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${HB_MAN_DIR}
-    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
-            ${HB_HELP2MAN} --no-info --section=1 --version-string=${HB_VERSION} --name=${summary}
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
+            ${HB_HELP2MAN} --no-info --locale=C.UTF-8 --section=1 --version-string=${HB_VERSION} --name=${summary}
             --output=${page} $<TARGET_FILE:${program}>
     COMMAND ${HB_GZIP} -9nf ${page}
     DEPENDS ${program}

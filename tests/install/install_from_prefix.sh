@@ -23,8 +23,8 @@ done
 desktop-file-validate "$work/prefix/share/applications/org.hearthbook.Hearthbook.desktop"
 appstreamcli validate --no-net --explain "$work/prefix/share/metainfo/org.hearthbook.Hearthbook.metainfo.xml"
 # The manual pages are the programs' own help texts.
-zcat "$work/prefix/share/man/man1/hearthbook-cli.1.gz" | grep -q "merge-categories"
-zcat "$work/prefix/share/man/man1/hearthbook.1.gz" | grep -q "selftest"
+zgrep -qF 'merge\-categories' "$work/prefix/share/man/man1/hearthbook-cli.1.gz"
+zgrep -q "selftest" "$work/prefix/share/man/man1/hearthbook.1.gz"
 
 export HOME="$work/home" XDG_DATA_HOME="$work/data" QT_QPA_PLATFORM=offscreen
 mkdir -p "$HOME"
