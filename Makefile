@@ -1,10 +1,13 @@
-# Hearthbook: `make run` starts the program, `make test` runs every test.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Hearthbook: `make run` starts the program, `make test` runs every test,
+# `make package` builds and checks the Debian package.
 BUILD ?= build
+PACKAGE_BUILD ?= build-package
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-asan test-crash test-multiprocess bench fuzz clean format
+.PHONY: all deps configure build run test test-asan test-crash test-multiprocess bench fuzz package clean format
 
 all: build
 
@@ -57,8 +60,21 @@ bench: build
 fuzz:
 	@FUZZ_SECONDS=$${FUZZ_SECONDS:-60} ./fuzz/run.sh
 
+# The Debian package, built with Debian's hardening flags in its own build
+# folder, stripped, then checked: lintian on the .deb, and
+# desktop-file-validate and appstreamcli on the files inside it.
+package:
+	@bash scripts/install-deps.sh --package
+	@DEB_BUILD_MAINT_OPTIONS=hardening=+all; export DEB_BUILD_MAINT_OPTIONS; \
+	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) > /dev/null
+	@cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target hearthbook hearthbook-cli hearthbook-cli-pdf manpages package_changelog
+	@cd $(PACKAGE_BUILD) && rm -f hearthbook_*.deb && cpack -G DEB > cpack.log
+	@bash scripts/check-package.sh $(PACKAGE_BUILD)
+
 format:
 	@clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(PACKAGE_BUILD)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package needed to build, run and test Hearthbook.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Installs every Debian package needed to build, run, test and package Hearthbook.
 # Idempotent: does nothing when everything is already present, and refreshes
 # the package lists only when something has to be installed.
 set -euo pipefail
@@ -15,7 +16,12 @@ PACKAGES=(
   hledger ledger
   openssl ca-certificates
   poppler-utils
+  help2man desktop-file-utils appstream
 )
+# `--package`: also what `make package` checks the .deb with.
+if [ "${1:-}" = "--package" ]; then
+  PACKAGES+=(lintian dpkg-dev fakeroot)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

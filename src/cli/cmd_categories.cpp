@@ -1,4 +1,4 @@
-// merge-categories.
+// categories, merge-categories.
 #include "cli/app.h"
 #include "cli/json.h"
 #include "cli/table.h"
@@ -18,6 +18,38 @@ ledger::Category named_category(ledger::Db& db, std::string_view name, std::stri
 
 void write_category(json::Writer& w, const ledger::Category& c) {
   w.begin_object().field("id", c.id).field("name", c.name).field("kind", c.kind).end_object();
+}
+
+// Every category, as the Categories screen orders them; sub-categories name
+// their parent.
+int categories_command(Context& ctx) {
+  auto& db = ctx.db();
+  const auto all = ledger::list_categories(db);
+  const auto parent_name = [&](const ledger::Category& c) {
+    for (const auto& p : all) {
+      if (c.parent_id && p.id == *c.parent_id) return p.name;
+    }
+    return std::string();
+  };
+  if (ctx.json()) {
+    json::Writer w(ctx.out);
+    w.begin_object().key("categories").begin_array();
+    for (const auto& c : all) {
+      w.begin_object().field("id", c.id).field("name", c.name).field("kind", c.kind);
+      if (c.parent_id) {
+        w.field("parent", parent_name(c));
+      } else {
+        w.key("parent").null();
+      }
+      w.end_object();
+    }
+    w.end_array().end_object();
+    return 0;
+  }
+  std::vector<TableRow> rows;
+  for (const auto& c : all) rows.push_back({c.name, c.kind, parent_name(c)});
+  print_table(ctx.out, {{"Name"}, {"Kind"}, {"Parent"}}, rows);
+  return 0;
 }
 
 int merge_categories_command(Context& ctx) {
@@ -52,6 +84,8 @@ int merge_categories_command(Context& ctx) {
 }  // namespace
 
 void add_category_commands(std::vector<Command>& commands) {
+  commands.push_back(
+      {{"categories", {}, {}, "List the categories, expense then income."}, false, true, categories_command});
   commands.push_back(
       {{"merge-categories",
         {"SOURCE", "TARGET"},

@@ -1,6 +1,7 @@
 #include "gui/theme.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QPalette>
 #include <QStyle>
@@ -72,13 +73,26 @@ void apply_theme(const Theme& theme) {
 
 const Theme& current_theme() { return theme_store(); }
 
-QIcon app_icon() {
+namespace {
+void load_resources() {
   static const bool loaded = [] {
     hb_init_gui_resources();
     return true;
   }();
   (void)loaded;
+}
+}  // namespace
+
+QIcon app_icon() {
+  load_resources();
   return QIcon(QStringLiteral(":/hearthbook.png"));
+}
+
+std::optional<std::string> embedded_file(const std::string& name) {
+  load_resources();
+  QFile file(":/" + QString::fromStdString(name));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return file.readAll().toStdString();
 }
 
 void set_default_icon() {

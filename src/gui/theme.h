@@ -3,6 +3,7 @@
 // once, before any window exists, and the product icon. The palette values
 // themselves belong to the caller.
 #include <optional>
+#include <string>
 
 #include "gui/style.h"
 
@@ -30,6 +31,9 @@ void apply_theme(const Theme& theme);
 
 // The product icon, embedded in the program (128 x 128).
 [[nodiscard]] QIcon app_icon();
+// The bytes of a file embedded in the program ("hearthbook.png",
+// "example.csv"), or nothing when no such file was embedded.
+[[nodiscard]] std::optional<std::string> embedded_file(const std::string& name);
 // Makes the product icon the default of every window and pop-up. Does nothing
 // without a QApplication.
 void set_default_icon();

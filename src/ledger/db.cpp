@@ -14,7 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "build_config.h"
+#include "ledger/embedded.h"
 #include "ledger/error.h"
 #include "ledger/ledger_file.h"
 #include "ledger/money.h"
@@ -42,21 +42,45 @@ std::unique_ptr<Db> connect(const fs::path& path, bool create) {
   return db;
 }
 
-fs::path migrations_dir() { return paths::resource_dir() / "migrations"; }
-
 namespace {
 
-std::vector<std::string> migration_names(const fs::path& folder) {
-  std::error_code ec;
-  if (!fs::is_directory(folder, ec)) {
-    throw Error("no migrations directory: " + folder.string());
+struct MigrationFile {
+  std::string name;
+  std::string sql;
+};
+
+// The "*.sql" files of a folder, or the set compiled into the program; sorted
+// by name, the order they are applied in.
+std::vector<MigrationFile> migration_files(const std::optional<fs::path>& folder, bool with_text) {
+  std::vector<MigrationFile> files;
+  if (!folder) {
+    for (const auto& file : embedded_migrations()) {
+      files.push_back({std::string(file.name), with_text ? std::string(file.data) : std::string()});
+    }
+  } else {
+    std::error_code ec;
+    if (!fs::is_directory(*folder, ec)) throw Error("no migrations directory: " + folder->string());
+    for (const auto& entry : fs::directory_iterator(*folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() <= 4 || !name.ends_with(".sql")) continue;
+      std::string sql;
+      if (with_text) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        if (!in) throw std::runtime_error("cannot read migration file: " + entry.path().string());
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        sql = buffer.str();
+      }
+      files.push_back({name, std::move(sql)});
+    }
   }
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  return files;
+}
+
+std::vector<std::string> migration_names(const std::optional<fs::path>& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() > 4 && name.ends_with(".sql")) names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
+  for (auto& file : migration_files(folder, false)) names.push_back(std::move(file.name));
   return names;
 }
 
@@ -71,7 +95,7 @@ bool has_table(Db& db, const char* name) {
 LedgerKind ledger_kind(Db& db, const std::optional<fs::path>& dir) {
   if (db.execAndGet("SELECT COUNT(*) FROM sqlite_master").getInt64() == 0) return LedgerKind::empty;
   if (!has_table(db, "schema_migrations")) return LedgerKind::foreign;
-  const auto known = migration_names(dir ? *dir : migrations_dir());
+  const auto known = migration_names(dir);
   bool any = false;
   SQLite::Statement q(db, "SELECT version FROM schema_migrations");
   while (q.executeStep()) {
@@ -85,12 +109,11 @@ LedgerKind ledger_kind(Db& db, const std::optional<fs::path>& dir) {
 }
 
 std::vector<std::string> migrate(Db& db, const std::optional<fs::path>& dir) {
-  const fs::path folder = dir ? *dir : migrations_dir();
-  const std::vector<std::string> names = migration_names(folder);
+  const std::vector<MigrationFile> files = migration_files(dir, true);
   // Judged before the first write: a newer version's ledger or another
   // program's database is left exactly as it was.
   const std::string file = db.getFilename();
-  switch (ledger_kind(db, folder)) {
+  switch (ledger_kind(db, dir)) {
     case LedgerKind::newer:
       throw Error(file + " was written by a newer version of Hearthbook; open it with that version " +
                   "(nothing was changed)");
@@ -111,14 +134,10 @@ std::vector<std::string> migrate(Db& db, const std::optional<fs::path>& dir) {
   }
 
   std::vector<std::string> result;
-  for (const auto& name : names) {
+  for (const auto& [name, sql] : files) {
     if (applied.contains(name)) continue;
-    std::ifstream in(folder / name, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read migration file: " + (folder / name).string());
-    std::stringstream buffer;
-    buffer << in.rdbuf();
     SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
-    db.exec(buffer.str());
+    db.exec(sql);
     SQLite::Statement record(db, "INSERT INTO schema_migrations (version) VALUES (?)");
     record.bind(1, name);
     record.exec();

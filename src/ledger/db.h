@@ -28,8 +28,6 @@ inline constexpr int BUSY_TIMEOUT_MS = 5000;
 // does not exist.
 [[nodiscard]] std::unique_ptr<Db> connect(const std::filesystem::path& path, bool create = true);
 
-[[nodiscard]] std::filesystem::path migrations_dir();
-
 // What a database file holds, judged by its migration records before anything
 // is written to it.
 enum class LedgerKind {
@@ -40,8 +38,9 @@ enum class LedgerKind {
 };
 [[nodiscard]] LedgerKind ledger_kind(Db& db, const std::optional<std::filesystem::path>& dir = std::nullopt);
 
-// Applies every pending "*.sql" file in name order, each in its own
-// transaction together with its schema_migrations row. Returns the names applied.
+// Applies every pending migration in file-name order, each in its own
+// transaction together with its schema_migrations row: the files compiled
+// into the program, or those of `dir` when given. Returns the names applied.
 // Refuses, writing nothing, a file written by a newer version or one that is
 // not a ledger at all (Error naming the file).
 std::vector<std::string> migrate(Db& db, const std::optional<std::filesystem::path>& dir = std::nullopt);

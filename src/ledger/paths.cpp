@@ -5,9 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <string_view>
 
-#include "build_config.h"
 #include "ledger/db.h"
 
 namespace hb::paths {
@@ -63,6 +61,19 @@ void create_private_dirs(const fs::path& folder) {
   }
 }
 
+void ensure_owner_only_dir(const fs::path& folder) {
+  try {
+    create_private_dirs(folder);
+    std::error_code ec;
+    const auto mode = fs::status(folder, ec).permissions();
+    if (!ec && (mode & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none) {
+      fs::permissions(folder, fs::perms::group_all | fs::perms::others_all, fs::perm_options::remove, ec);
+    }
+  } catch (...) {
+    // The writer that follows reports its own failure.
+  }
+}
+
 fs::path data_dir() {
   const fs::path dir = data_dir_for(current_platform());
   create_private_dirs(dir);
@@ -78,18 +89,5 @@ fs::path backups_dir() {
 }
 
 fs::path config_dir() { return config_dir_for(current_platform()); }
-
-fs::path resource_dir() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    // An installed copy (cmake --install, the Debian package) keeps its
-    // read-only files in <prefix>/share/hearthbook beside its bin folder.
-    const fs::path shared = exe.parent_path().parent_path() / "share" / "hearthbook";
-    if (fs::is_directory(shared / "migrations", ec)) return shared;
-    if (std::string_view(HB_RELEASE_BUILD_FLAG) == "ON") return exe.parent_path();
-  }
-  return fs::path(HB_SOURCE_DIR);
-}
 
 }  // namespace hb::paths

@@ -26,6 +26,11 @@ struct Platform {
 // folders that exist already are left as they are.
 void create_private_dirs(const std::filesystem::path& folder);
 
+// The same, and the folder itself made owner-only when it already existed
+// open to others (the configuration folder holds the install id and the logs).
+// Never throws.
+void ensure_owner_only_dir(const std::filesystem::path& folder);
+
 // Data folder, created (owner-only) with its parents on every look-up.
 [[nodiscard]] std::filesystem::path data_dir();
 [[nodiscard]] std::filesystem::path ledger_path();
@@ -33,7 +38,5 @@ void create_private_dirs(const std::filesystem::path& folder);
 [[nodiscard]] std::filesystem::path backups_dir();
 // Not created here: each writer creates it on demand.
 [[nodiscard]] std::filesystem::path config_dir();
-// Read-only files shipped with the program (migrations, icon, example).
-[[nodiscard]] std::filesystem::path resource_dir();
 
 }  // namespace hb::paths

@@ -68,7 +68,7 @@ void show_help_viewer(const std::string& title, const std::string& url, const st
   const std::string text = updater::get_help_text_for(url, fallback);
   const auto sections = updater::parse_help_sections(text);
   gui::Window window(help_viewer_layout(title, sections, default_help_section(sections, default_section)),
-                     {.title = title, .modal = true, .icon = _window_icon()});
+                     {.title = title, .modal = true});
   while (true) {
     const gui::Event event = window.read();
     if (event.closed() || event.key == help::CLOSE) break;

@@ -174,6 +174,11 @@ Outcome run(ledger::Db& db, UiState& state, const Dispatch& dispatch) {
   } else {
     settled();
   }
+  if (state.flag(KEY_STARTUP_UPDATE_CHECK, false)) {
+    state.erase(KEY_STARTUP_UPDATE_CHECK);
+    QCoreApplication::processEvents();  // painted before the server is asked
+    services().startup_update_check(db, state);
+  }
   while (true) {
     const gui::Event event = window.read();
     if (event.closed() || event.key == "QUIT") return Outcome::quit();

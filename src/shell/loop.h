@@ -21,6 +21,10 @@ class Window;
 
 namespace hb::shell {
 
+// Set at start-up: run() makes the start-up update check once the first window
+// is on screen, so a slow update server never delays it.
+inline constexpr const char* KEY_STARTUP_UPDATE_CHECK = "startup_update_check";
+
 // Answered by run() itself.
 inline constexpr std::array<std::string_view, 3> CHROME_KEYS = {"HELP", "QUIT", "UPDATE"};
 

@@ -105,6 +105,16 @@ int start(int argc, char** argv, const std::vector<std::string>& args) {
   // The update hand-off runs alone: no toolkit, no theme, no ledger.
   if (has_arg(args, "/install")) return services().headless_install();
 
+  // Answered without a display, so the manual page can be made from them anywhere.
+  if (has_arg(args, "--help") || has_arg(args, "-h")) {
+    std::cout << usage_text() << std::flush;
+    return EXIT_OK;
+  }
+  if (has_arg(args, "--version")) {
+    std::cout << APP_NAME << " " << APP_VERSION << std::endl;
+    return EXIT_OK;
+  }
+
   // Checked before the toolkit is touched: constructing it without a display aborts.
   if (const auto reason = gui::toolkit_unavailable_reason()) {
     std::cout << toolkit_message(*reason) << std::flush;
@@ -148,7 +158,7 @@ int start(int argc, char** argv, const std::vector<std::string>& args) {
   std::cout << start_line(open.path.string()) << std::endl;
 
   // Never in self-test, nor when only a picture of a screen is wanted.
-  if (!state.flag(KEY_SELFTEST, false) && !screenshot) services().startup_update_check(*open.db, state);
+  if (!state.flag(KEY_SELFTEST, false) && !screenshot) state.set(KEY_STARTUP_UPDATE_CHECK, true);
 
   // Undo points are readied in the background from here on; a copy still
   // being made when the run ends is stopped before the keeper goes.
@@ -246,6 +256,28 @@ StartScreen start_screen(const std::vector<std::string>& args) {
     result.screen = wanted;
   }
   return result;
+}
+
+std::string usage_text() {
+  return "Usage: hearthbook [OPTION]...\n"
+         "Keep a household's accounts, budgets and reports in one ledger file.\n"
+         "\n"
+         "The ledger is hearthbook.db in $XDG_DATA_HOME/hearthbook (by default\n"
+         "~/.local/share/hearthbook), with its snapshots in the backups folder beside it.\n"
+         "\n"
+         "Options:\n"
+         "  --screen=ID        open on a screen: " +
+         screen_ids_joined() +
+         "\n"
+         "  --screenshot=FILE  save the first window as a PNG file and exit\n"
+         "  --selftest         build the first window, close it and exit\n"
+         "  -h, --help         show this help and exit\n"
+         "      --version      show the version and exit\n"
+         "\n"
+         "Exit status: 0 when the program ended normally, 1 after an error, 2 when no\n"
+         "display is available or an option is wrong.\n"
+         "\n"
+         "The command-line tool hearthbook-cli works on the same ledger without a window.\n";
 }
 
 std::string toolkit_message(const std::string& reason) {

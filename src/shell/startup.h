@@ -31,6 +31,9 @@ struct StartScreen {
 // What is printed when the toolkit cannot load, for the given reason.
 [[nodiscard]] std::string toolkit_message(const std::string& reason);
 
+// What --help prints (the manual page is made from it).
+[[nodiscard]] std::string usage_text();
+
 // "Hearthbook v0.1.0.45 — ledger: /path/hearthbook.db"
 [[nodiscard]] std::string start_line(const std::string& ledger_path);
 

@@ -10,7 +10,6 @@
 #include <QWidget>
 
 #include "ledger/error.h"
-#include "ledger/paths.h"
 #include "ledger/version.h"
 #include "shell/dispatch.h"
 #include "shell/fit.h"
@@ -164,7 +163,6 @@ gui::Layout main_layout(ledger::Db& db, UiState& state) {
 
 gui::Window build_window(ledger::Db& db, UiState& state, const BuildOptions& options) {
   gui::Window window(main_layout(db, state), {.title = std::string(APP_NAME) + WINDOW_TITLE_SUFFIX,
-                                              .icon = _window_icon(),
                                               .font = gui::sans(10),
                                               .background = PALETTE.bg,
                                               .resizable = true,
@@ -185,30 +183,6 @@ gui::Window build_window(ledger::Db& db, UiState& state, const BuildOptions& opt
     if (QWidget* host = window.widget()) remembered() = host->saveGeometry();
   }
   return window;
-}
-
-std::optional<std::filesystem::path> _icon_path() {
-  static std::optional<std::filesystem::path> found;
-  std::error_code ec;
-  if (found && std::filesystem::exists(*found, ec)) return found;
-  found.reset();
-  try {
-    const std::filesystem::path base = paths::resource_dir();
-    for (const auto& candidate : {base / "hearthbook.png", base / "resources" / "hearthbook.png"}) {
-      if (std::filesystem::exists(candidate, ec)) {
-        found = candidate;
-        break;
-      }
-    }
-  } catch (...) {
-    found.reset();
-  }
-  return found;
-}
-
-std::string _window_icon() {
-  const auto path = _icon_path();
-  return path ? path->string() : std::string();
 }
 
 }  // namespace hb::shell

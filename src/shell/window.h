@@ -39,10 +39,4 @@ struct BuildOptions {
 // fitted to the screen.
 [[nodiscard]] gui::Window build_window(ledger::Db& db, UiState& state, const BuildOptions& options = {});
 
-// The icon file, found once and remembered while it still exists.
-[[nodiscard]] std::optional<std::filesystem::path> _icon_path();
-// What each window is given as its icon: the icon file's path, or empty for
-// the program's embedded icon.
-[[nodiscard]] std::string _window_icon();
-
 }  // namespace hb::shell

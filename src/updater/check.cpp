@@ -43,6 +43,7 @@ Manifest fetch_version_info(const std::optional<std::string>& server,
         version_url(server.value_or(server_url()), QDateTime::currentSecsSinceEpoch(), get_install_id());
     const HttpResponse r = http_get({.url = url,
                                      .timeout = timeout.value_or(client_config().manifest_timeout),
+                                     .deadline = client_config().manifest_deadline,
                                      .max_bytes = 1024 * 1024});
     if (r.failure == HttpResponse::Failure::http_status) {
       out.error = "Update server returned HTTP " + std::to_string(r.status) + " for version.json";

@@ -86,8 +86,7 @@ QJsonObject read_config() {
 
 void write_config(const QJsonObject& config) {
   const fs::path path = config_store_path();
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
+  paths::ensure_owner_only_dir(path.parent_path());
   // Written beside and renamed over, so a failed write never leaves half a file.
   QSaveFile file(QString::fromStdString(path.string()));
   const std::string text = to_indented_json(config);

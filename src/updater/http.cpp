@@ -89,6 +89,10 @@ HttpResponse http_get(const HttpRequest& request) {
   if (!url.isValid() || (url.scheme() != "https" && url.scheme() != "http") || url.host().isEmpty()) {
     return failed(Failure::bad_url, "not a web address: " + request.url);
   }
+  if (url.scheme() != "https") {
+    return failed(Failure::bad_url,
+                  "refused " + request.url + ": the update server must be an https:// address");
+  }
   if (is_reserved_invalid_host(url.host().toStdString())) {
     return failed(Failure::network, "Host " + url.host().toStdString() + " not found");
   }
@@ -98,10 +102,12 @@ HttpResponse http_get(const HttpRequest& request) {
   manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
   QNetworkRequest qrequest(url);
   qrequest.setHeader(QNetworkRequest::UserAgentHeader, QString::fromStdString(user_agent()));
-  if (url.scheme() == "https") qrequest.setSslConfiguration(tls_configuration());
+  qrequest.setSslConfiguration(tls_configuration());
 
   HttpResponse out;
   bool timed_out = false;
+  bool past_deadline = false;
+  bool cancelled = false;
   QStringList tls_errors;
 
   QNetworkReply* reply = manager.get(qrequest);
@@ -115,6 +121,15 @@ HttpResponse http_get(const HttpRequest& request) {
   idle.setInterval(static_cast<int>(request.timeout.count()));
   QObject::connect(&idle, &QTimer::timeout, reply, [&] {
     timed_out = true;
+    reply->abort();
+  });
+  // A server that sends a byte now and then keeps the idle timer from ever
+  // firing; this one ends the request however data arrives.
+  QTimer overall;
+  overall.setSingleShot(true);
+  overall.setInterval(static_cast<int>(request.deadline.count()));
+  QObject::connect(&overall, &QTimer::timeout, reply, [&] {
+    past_deadline = true;
     reply->abort();
   });
   auto stop = [&] {
@@ -133,7 +148,13 @@ HttpResponse http_get(const HttpRequest& request) {
     idle.start();
     if (out.ok() && !drain(*reply, request, out)) stop();
   });
-  QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&] { idle.start(); });
+  QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64 total) {
+    idle.start();
+    if (request.progress && !cancelled && !request.progress(received, total)) {
+      cancelled = true;
+      stop();
+    }
+  });
   QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [&] { idle.start(); });
   QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&](const QList<QSslError>& errors) {
     // Never ignored: the handshake fails and the reply finishes with an error.
@@ -141,14 +162,23 @@ HttpResponse http_get(const HttpRequest& request) {
   });
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   idle.start();
-  if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  overall.start();
+  if (!reply->isFinished())
+    loop.exec(request.accept_input ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
   idle.stop();
+  overall.stop();
 
   out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (out.ok() && reply->error() == QNetworkReply::NoError) (void)drain(*reply, request, out);
 
   if (!out.ok()) {
     // too large or the sink refused: already described
+  } else if (cancelled) {
+    out.failure = Failure::cancelled;
+    out.error = "cancelled";
+  } else if (past_deadline) {
+    out.failure = Failure::timeout;
+    out.error = "gave up after " + seconds_text(request.deadline) + " (the server is sending too slowly)";
   } else if (timed_out) {
     out.failure = Failure::timeout;
     out.error = "timed out after " + seconds_text(request.timeout);

@@ -16,12 +16,16 @@ namespace hb::updater {
 
 using std::chrono::milliseconds;
 
-// Waits that the requests of each kind allow with no data arriving. Tests
-// shorten them through ScopedClientConfig.
+// Waits that the requests of each kind allow with no data arriving, and the
+// whole time each may take however slowly data trickles in. Tests shorten them
+// through ScopedClientConfig.
 struct ClientConfig {
   milliseconds manifest_timeout{6000};
   milliseconds text_timeout{10000};
   milliseconds download_timeout{60000};
+  milliseconds manifest_deadline{15000};
+  milliseconds text_deadline{20000};
+  milliseconds download_deadline{30 * 60 * 1000};
   // PEM text of extra certificate authorities trusted besides the system's.
   std::vector<std::string> extra_ca_pem{};
   // When set, replaces the built-in update server (tests point it at a local one).
@@ -49,7 +53,10 @@ class ScopedClientConfig {
 
 struct HttpRequest {
   std::string url;
+  // Longest wait with no data moving.
   milliseconds timeout{10000};
+  // Longest the whole request may take.
+  milliseconds deadline{30000};
   // The body is refused once it grows past this many bytes.
   std::int64_t max_bytes = 4 * 1024 * 1024;
   // When set, the body goes here chunk by chunk instead of into the result;
@@ -57,10 +64,16 @@ struct HttpRequest {
   std::function<bool(std::string_view chunk)> sink{};
   // Largest piece handed to the sink at a time.
   std::int64_t chunk_bytes = 65536;
+  // Told the bytes received and the total (-1 when unknown) as data arrives;
+  // returning false cancels the request.
+  std::function<bool(std::int64_t received, std::int64_t total)> progress{};
+  // Lets input reach windows while waiting (a progress dialog's Cancel);
+  // otherwise input is held back until the answer is in.
+  bool accept_input = false;
 };
 
 struct HttpResponse {
-  enum class Failure { none, network, timeout, tls, http_status, too_large, sink, bad_url };
+  enum class Failure { none, network, timeout, tls, http_status, too_large, sink, bad_url, cancelled };
   Failure failure = Failure::none;
   int status = 0;          // the HTTP status code when one arrived
   std::string body{};      // empty when a sink took it
@@ -71,7 +84,9 @@ struct HttpResponse {
 };
 
 // A GET with the User-Agent header, blocking until the answer is complete, a
-// failure, or `timeout` passes with no data moving. Never throws.
+// failure, `timeout` passes with no data moving, or `deadline` passes. Only
+// https:// addresses are fetched: the manifest carries the digest a download
+// is checked against, so it must not travel unprotected. Never throws.
 [[nodiscard]] HttpResponse http_get(const HttpRequest& request);
 
 // True for a name under the reserved ".invalid" domain, which never resolves:

@@ -1,5 +1,6 @@
 #include "updater/install.h"
 
+#include <QUuid>
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -8,6 +9,8 @@
 #include <fstream>
 #include <iostream>
 
+#include "gui/theme.h"
+#include "ledger/paths.h"
 #include "ledger/version.h"
 #include "updater/platform.h"
 
@@ -34,10 +37,84 @@ void make_executable(const fs::path& p) {
                   fs::perm_options::replace);
 }
 
-// Copies with the source's times and permissions, replacing the target.
-void copy_keeping_times(const fs::path& from, const fs::path& to) {
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-  fs::last_write_time(to, fs::last_write_time(from));
+// Copies with the source's times to a fresh name beside the target, then
+// renames it over the target: a running copy of the target keeps its own
+// file (writing into it would fail with "Text file busy"), and a failed copy
+// never leaves a half-written program under the target's name.
+void copy_keeping_times(const fs::path& from, const fs::path& to, bool executable) {
+  const fs::path fresh =
+      fs::path(to.string() + ".new-" + QUuid::createUuid().toString(QUuid::Id128).left(12).toStdString());
+  try {
+    fs::copy_file(from, fresh, fs::copy_options::overwrite_existing);
+    fs::last_write_time(fresh, fs::last_write_time(from));
+    if (executable) make_executable(fresh);
+    fs::rename(fresh, to);
+  } catch (...) {
+    std::error_code ec;
+    fs::remove(fresh, ec);
+    throw;
+  }
+}
+
+// Both names lead to the same place once links and ".." are resolved.
+bool same_place(const fs::path& a, const fs::path& b) {
+  std::error_code ec1, ec2;
+  const fs::path ca = fs::weakly_canonical(fs::absolute(a), ec1);
+  const fs::path cb = fs::weakly_canonical(fs::absolute(b), ec2);
+  if (ec1 || ec2) return fs::absolute(a) == fs::absolute(b);
+  return ca == cb;
+}
+
+// A desktop-entry string value: backslash and control characters escaped.
+std::string desktop_string(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// One argument of an Exec line: in double quotes, with the characters the
+// format reserves inside quotes escaped and "%" doubled so no field code is
+// read; then escaped again as a string value, as the format applies that rule first.
+std::string exec_argument(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (c == '%') {
+      quoted += "%%";
+    } else {
+      quoted += c;
+    }
+  }
+  return desktop_string(quoted + "\"");
+}
+
+// The icon embedded in the program, written to `icon`.
+void write_embedded_icon(const fs::path& icon) {
+  const auto bytes = gui::embedded_file("hearthbook.png");
+  if (!bytes) throw std::runtime_error("the program carries no icon");
+  std::ofstream out(icon, std::ios::binary | std::ios::trunc);
+  out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+  out.close();
+  if (!out) throw std::runtime_error("could not write " + icon.string());
 }
 
 std::string reason_of(const std::exception& e) {
@@ -79,13 +156,47 @@ std::string log_time_stamp() {
   return with_micros;
 }
 
+void _trim_log(const fs::path& log, std::uintmax_t keep_bytes) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(log, ec);
+  if (ec || size <= keep_bytes) return;
+  std::string tail(keep_bytes, '\0');
+  {
+    std::ifstream in(log, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(size - keep_bytes));
+    in.read(tail.data(), static_cast<std::streamsize>(keep_bytes));
+    tail.resize(static_cast<std::size_t>(in.gcount()));
+  }
+  // Whole lines only: the cut falls after the first line break kept.
+  const auto first_break = tail.find('\n');
+  tail.erase(0, first_break == std::string::npos ? tail.size() : first_break + 1);
+  const fs::path fresh = fs::path(log.string() + ".trim");
+  {
+    std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+    out << tail;
+    out.close();
+    if (!out) {
+      fs::remove(fresh, ec);
+      return;
+    }
+  }
+  fs::rename(fresh, log, ec);
+  if (ec) fs::remove(fresh, ec);
+}
+
 void _update_log(const std::string& message) {
   try {
     const fs::path folder = platform_config_dir(platform());
+    paths::ensure_owner_only_dir(folder);
+    const fs::path log = folder / "update.log";
+    {
+      std::ofstream out(log, std::ios::app | std::ios::binary);
+      out << log_time_stamp() << "  " << message << "\n";
+    }
+    // Cut back well below the cap, so the copying happens once in a while
+    // rather than at every line.
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    std::ofstream out(folder / "update.log", std::ios::app | std::ios::binary);
-    out << log_time_stamp() << "  " << message << "\n";
+    if (fs::file_size(log, ec) > UPDATE_LOG_MAX_BYTES && !ec) _trim_log(log, UPDATE_LOG_MAX_BYTES * 3 / 4);
   } catch (...) {
     // The log must never stop an update.
   }
@@ -116,7 +227,7 @@ bool is_installed() {
   const Platform& p = platform();
   if (!p.release_build) return false;
   try {
-    return fs::absolute(p.running_exe()).string() == fs::absolute(install_exe_path()).string();
+    return same_place(p.running_exe(), install_exe_path());
   } catch (...) {
     return false;
   }
@@ -127,37 +238,10 @@ std::string desktop_entry(const fs::path& exe, const fs::path& icon) {
          "Version=1.0\n"
          "Type=Application\n"
          "Name=" +
-         std::string(APP_NAME) + "\nExec=" + exe.string() + "\nIcon=" + icon.string() +
+         std::string(APP_NAME) + "\nExec=" + exec_argument(exe.string()) +
+         "\nIcon=" + desktop_string(icon.string()) +
          "\nCategories=Office;Finance;\n"
          "Terminal=false\n";
-}
-
-std::optional<fs::path> find_icon() {
-  const Platform& p = platform();
-  std::vector<fs::path> candidates;
-  auto under = [&](const fs::path& base) {
-    candidates.push_back(base / "deploy" / "hearthbook.png");
-    candidates.push_back(base / "launcher" / "hearthbook.png");
-  };
-  try {
-    if (p.release_build) {
-      const fs::path base = p.resource_dir ? p.resource_dir() : p.running_exe().parent_path();
-      candidates.push_back(base / "hearthbook.png");
-      under(base);
-    } else {
-      // The source tree keeps its shipped files in resources/.
-      candidates.push_back(p.source_dir / "resources" / "hearthbook.png");
-      under(p.source_dir);
-      under(fs::current_path());
-    }
-  } catch (...) {
-    return std::nullopt;
-  }
-  for (const auto& c : candidates) {
-    std::error_code ec;
-    if (fs::is_regular_file(c, ec)) return c;
-  }
-  return std::nullopt;
 }
 
 std::optional<fs::path> _create_shortcut_in_dir(const fs::path& exe, const fs::path& folder) {
@@ -169,7 +253,7 @@ std::optional<fs::path> _create_shortcut_in_dir(const fs::path& exe, const fs::p
       if (!error.empty()) throw std::runtime_error(error);
       return link;
     }
-    if (fs::absolute(folder) != fs::absolute(exe.parent_path())) {
+    if (!same_place(folder, exe.parent_path())) {
       remove_named_file(folder / (std::string(APP_NAME) + ".desktop"));
       remove_named_file(folder / APP_NAME);
       const fs::path link = folder / APP_NAME;
@@ -179,9 +263,7 @@ std::optional<fs::path> _create_shortcut_in_dir(const fs::path& exe, const fs::p
     }
     const fs::path icon = folder / "hearthbook.png";
     std::error_code ec;
-    if (!fs::exists(icon, ec)) {
-      if (const auto found = find_icon()) fs::copy_file(*found, icon);
-    }
+    if (!fs::exists(icon, ec)) write_embedded_icon(icon);
     const fs::path apps = p.home / ".local" / "share" / "applications";
     fs::create_directories(apps);
     const fs::path entry = apps / "hearthbook.desktop";
@@ -224,6 +306,12 @@ InstallResult install_app(int attempts, double delay_seconds, bool link_in_sourc
     if (link_in_source) (void)_create_shortcut_in_dir(target, source.parent_path());
     return _create_shortcut(target);
   };
+  if (same_place(source, target)) {
+    // Already the installed copy (reached by another name): nothing to copy.
+    result.ok = true;
+    result.shortcut = _create_shortcut(target);
+    return result;
+  }
   if (!fs::exists(source, ec)) {
     if (fs::exists(target, ec)) {
       _update_log("install_app: source " + source.string() + " missing but target " + target.string() +
@@ -243,8 +331,7 @@ InstallResult install_app(int attempts, double delay_seconds, bool link_in_sourc
   for (int attempt = 1; attempt <= attempts && !copied; ++attempt) {
     try {
       fs::create_directories(target.parent_path());
-      copy_keeping_times(source, target);
-      if (p.system != System::Windows) make_executable(target);
+      copy_keeping_times(source, target, p.system != System::Windows);
       copied = true;
     } catch (const std::exception& e) {
       reason = reason_of(e);

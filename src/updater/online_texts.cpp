@@ -54,9 +54,7 @@ std::string decode_utf8(const std::string& bytes) {
 }
 
 bool write_cache(const fs::path& path, const std::string& text) {
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
-  if (ec) return false;
+  paths::ensure_owner_only_dir(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
   out.close();
@@ -103,8 +101,10 @@ std::string get_help_text_for(const std::string& url, const std::string& fallbac
                               const std::optional<fs::path>& cache_path) {
   try {
     const fs::path cache = cache_path ? *cache_path : paths::config_dir() / url_file_name(url);
-    const HttpResponse response =
-        http_get({.url = url, .timeout = client_config().text_timeout, .max_bytes = 1024 * 1024});
+    const HttpResponse response = http_get({.url = url,
+                                            .timeout = client_config().text_timeout,
+                                            .deadline = client_config().text_deadline,
+                                            .max_bytes = 1024 * 1024});
     if (response.ok()) {
       const std::string text = decode_utf8(response.body);
       if (write_cache(cache, text) && !text.empty()) return text;

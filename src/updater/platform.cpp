@@ -230,8 +230,6 @@ Platform native_platform() {
   std::error_code ec;
   p.temp_dir = fs::temp_directory_path(ec);
   p.running_exe = running_exe_native;
-  p.source_dir = HB_SOURCE_DIR;
-  p.resource_dir = [] { return paths::resource_dir(); };
   p.start_detached = start_detached_native;
   p.run = run_native;
   p.sleep = [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); };

@@ -22,10 +22,6 @@ struct Platform {
   std::filesystem::path temp_dir;
   // The running executable's absolute path.
   std::function<std::filesystem::path()> running_exe;
-  // The folder of the program's source tree (development builds).
-  std::filesystem::path source_dir;
-  // The folder the program's read-only files ship in.
-  std::function<std::filesystem::path()> resource_dir;
   // Starts a program detached from this one (its own session, standard
   // streams on the null device, no inherited handles; on Windows with
   // DETACHED_PROCESS and CREATE_NO_WINDOW). Empty text on success, else why not.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <memory>
@@ -60,6 +61,31 @@ auto with_checking_window(F work) {
   return work();
 }
 
+// A window with the download's progress and a Cancel button, up while `work`
+// runs; `work` is handed the progress callback to pass to the download.
+template <class F>
+auto with_progress_window(const std::string& latest, F work) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return work(DownloadProgress{});
+  QProgressDialog dialog(QString::fromUtf8("Downloading Hearthbook " + latest + "…"),
+                         QStringLiteral("Cancel"), 0, 0);
+  dialog.setObjectName("-UPDATE-PROGRESS-");
+  dialog.setWindowTitle(QStringLiteral("Update"));
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.setMinimumDuration(0);
+  dialog.setAutoClose(false);
+  dialog.setAutoReset(false);
+  dialog.show();
+  QCoreApplication::processEvents();
+  return work([&dialog](std::int64_t received, std::int64_t total) {
+    if (total > 0) {
+      // In KiB, so a build of any size fits the dialog's int range.
+      dialog.setMaximum(static_cast<int>(total / 1024));
+      dialog.setValue(static_cast<int>(received / 1024));
+    }
+    return !dialog.wasCanceled();
+  });
+}
+
 }  // namespace
 
 std::string offer_title(const std::string& latest, bool mandatory) {
@@ -113,7 +139,14 @@ void startup_update_check() {
 }
 
 void startup_update_check_prompt(const std::string& latest) {
-  const DownloadResult download = prepare_update();
+  DownloadResult download;
+  try {
+    download = with_progress_window(
+        latest, [](const DownloadProgress& progress) { return prepare_update(std::nullopt, progress); });
+  } catch (const std::exception& e) {
+    download.error = e.what();
+  }
+  if (download.cancelled) return;
   if (!download.ok) {
     gui::popup_error("Update could not be applied:\n" + download.error.value_or("unknown"),
                      style("Update failed"));
@@ -129,6 +162,13 @@ void startup_update_check_prompt(const std::string& latest) {
         "Update the source tree (git pull) and build it again.\n"
         "(Release builds support one-click auto-update.)",
         style("Hearthbook " + latest + " available"));
+    return;
+  } catch (const std::exception& e) {
+    // The installed program is as it was; this one carries on.
+    remove_staging(*download.temp_path);
+    gui::popup_error("The update could not be installed:\n" + std::string(e.what()) +
+                         "\n\nHearthbook keeps running as it is.",
+                     style("Update failed"));
     return;
   }
   if (swap.deferred) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "ledger/paths.h"
 #include "ledger/version.h"
 #include "updater/config_store.h"
 #include "updater/http.h"
@@ -58,20 +59,24 @@ std::string download_url(const std::string& asset_url, const std::optional<std::
          "i=" + percent_encode(*install_id);
 }
 
-bool download_file(const std::string& url, const fs::path& destination, std::int64_t max_bytes) {
+bool download_file(const std::string& url, const fs::path& destination, std::int64_t max_bytes,
+                   const DownloadProgress& progress) {
   std::ofstream out(destination, std::ios::binary | std::ios::trunc);
   bool ok = static_cast<bool>(out);
   if (ok) {
     const HttpResponse r =
         http_get({.url = url,
                   .timeout = client_config().download_timeout,
+                  .deadline = client_config().download_deadline,
                   .max_bytes = max_bytes,
                   .sink =
                       [&out](std::string_view piece) {
                         out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
                         return static_cast<bool>(out);
                       },
-                  .chunk_bytes = DOWNLOAD_CHUNK});
+                  .chunk_bytes = DOWNLOAD_CHUNK,
+                  .progress = progress,
+                  .accept_input = static_cast<bool>(progress)});
     out.close();
     ok = r.ok() && static_cast<bool>(out);
     if (!r.ok()) _update_log("download_file: " + url + " failed: " + r.error);
@@ -100,7 +105,7 @@ bool verify_download(const fs::path& file, const Asset& asset) {
   return !digest.empty() && digest == lower(*asset.sha256);
 }
 
-DownloadResult prepare_update(const std::optional<std::string>& server) {
+DownloadResult prepare_update(const std::optional<std::string>& server, const DownloadProgress& progress) {
   const Platform& p = platform();
   DownloadResult result;
   const CheckResult check = check_for_update(server);
@@ -109,21 +114,37 @@ DownloadResult prepare_update(const std::optional<std::string>& server) {
     result.error = check.error;
     return result;
   }
+  if (!check.available) {
+    // The manifest may have changed since the offer: never go back to an older build.
+    _update_log("prepare_update: refused " + check.latest.value_or("?") + ", not newer than " + APP_VERSION);
+    result.error = "The update server now offers version " + check.latest.value_or("?") +
+                   ", which is not newer than this one (" + APP_VERSION + "); nothing was downloaded.";
+    return result;
+  }
   if (!check.asset_url || check.asset_url->empty() || !check.asset) {
     result.error = "No download available for this platform.";
     return result;
   }
   std::error_code ec;
-  fs::create_directories(platform_config_dir(p), ec);
+  paths::ensure_owner_only_dir(platform_config_dir(p));
   const fs::path folder = new_staging_folder(p.temp_dir);
   const fs::path destination =
       folder / (std::string(APP_NAME) + (p.system == System::Windows ? "_new.exe" : "_new"));
   bool ok = false;
+  bool cancelled = false;
+  DownloadProgress watched;
+  if (progress) {
+    watched = [&](std::int64_t received, std::int64_t total) {
+      cancelled = !progress(received, total);
+      return !cancelled;
+    };
+  }
   if (!check.asset->size || !check.asset->sha256) {
     // Nothing that cannot be verified is even fetched.
     _update_log("prepare_update: the manifest's asset has no size or sha256; refused");
   } else {
-    ok = download_file(download_url(*check.asset_url, get_install_id()), destination, *check.asset->size) &&
+    ok = download_file(download_url(*check.asset_url, get_install_id()), destination, *check.asset->size,
+                       watched) &&
          verify_download(destination, *check.asset);
     if (!ok) fs::remove(destination, ec);
   }
@@ -131,7 +152,8 @@ DownloadResult prepare_update(const std::optional<std::string>& server) {
               " temp=" + destination.string() + " latest=" + result.latest.value_or(""));
   if (!ok) {
     remove_staging(destination);
-    result.error = "Download failed.";
+    result.cancelled = cancelled;
+    result.error = cancelled ? "Download cancelled." : "Download failed.";
     return result;
   }
   result.ok = true;
@@ -235,7 +257,10 @@ SwapResult apply_update(const fs::path& downloaded, const std::optional<fs::path
     return result;
   }
 
-  const fs::path fresh = fs::path(target.string() + ".new");
+  // A name of its own beside the target, so the rename below is one step on
+  // one file system and a second swap never writes into this one's file.
+  const fs::path fresh = fs::path(target.string() + ".new-" +
+                                  lower(QUuid::createUuid().toString(QUuid::Id128).left(12).toStdString()));
   try {
     fs::copy_file(downloaded, fresh, fs::copy_options::overwrite_existing);
     fs::last_write_time(fresh, fs::last_write_time(downloaded));

@@ -3,6 +3,7 @@
 // and SHA-256) and put in place of the installed executable.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,8 +22,12 @@ struct UpdateRefused : std::runtime_error {
   UpdateRefused() : std::runtime_error(UPDATE_REFUSED) {}
 };
 
+// Told the bytes received and the total (-1 when unknown); false cancels.
+using DownloadProgress = std::function<bool(std::int64_t received, std::int64_t total)>;
+
 struct DownloadResult {
   bool ok = false;
+  bool cancelled = false;  // the user stopped the download
   std::optional<std::filesystem::path> temp_path{};
   std::optional<std::string> latest{};
   std::optional<std::string> error{};
@@ -39,10 +44,12 @@ struct SwapResult {
 [[nodiscard]] std::string download_url(const std::string& asset_url,
                                        const std::optional<std::string>& install_id);
 
-// GET `url` into `destination` in 64 KiB pieces; on any failure the partial
-// file is deleted and false returned. At most `max_bytes` are accepted.
+// GET `url` into `destination` in 64 KiB pieces; on any failure (a cancel
+// through `progress` included) the partial file is deleted and false
+// returned. At most `max_bytes` are accepted.
 [[nodiscard]] bool download_file(const std::string& url, const std::filesystem::path& destination,
-                                 std::int64_t max_bytes = std::int64_t{1} << 32);
+                                 std::int64_t max_bytes = std::int64_t{1} << 32,
+                                 const DownloadProgress& progress = {});
 
 // The file's length equals the asset's size and its SHA-256 the asset's
 // digest (hexadecimal, any case). An asset without either fails.
@@ -50,8 +57,10 @@ struct SwapResult {
 [[nodiscard]] std::string sha256_hex(const std::filesystem::path& file);
 
 // Checks again on the stored channel, downloads the offered build into a new
-// staging folder and verifies it; a file that fails is deleted.
-[[nodiscard]] DownloadResult prepare_update(const std::optional<std::string>& server = std::nullopt);
+// staging folder and verifies it; a file that fails is deleted. A build that
+// is not newer than the running one is refused before anything is fetched.
+[[nodiscard]] DownloadResult prepare_update(const std::optional<std::string>& server = std::nullopt,
+                                            const DownloadProgress& progress = {});
 
 // Puts the verified download in place. Throws UpdateRefused in a development
 // build and std::runtime_error when staging, starting or renaming fails.

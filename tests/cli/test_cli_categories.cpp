@@ -1,5 +1,7 @@
-// merge-categories end to end.
+// categories and merge-categories end to end.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "cli/cli_run.h"
 #include "ledger/db.h"
@@ -147,4 +149,25 @@ TEST(CliCategories, SameNamedCategoriesAreNamedParentColonChild) {
                   "SELECT COUNT(*) FROM transactions t JOIN categories c ON c.id = t.category_id "
                   "WHERE c.name = 'Fuel' AND c.parent_id IS NULL"),
             2);
+}
+
+TEST(CliCategories, TheListNamesEveryCategoryExpenseFirst) {
+  const Ledger l;
+  const auto listed = l.json({"--create", "categories"})["categories"].as_array();
+  ASSERT_FALSE(listed.empty());
+  std::vector<std::string> kinds;
+  bool groceries = false;
+  for (const auto& c : listed) {
+    kinds.push_back(c["kind"].as_string());
+    groceries = groceries || c["name"].as_string() == "Groceries";
+    EXPECT_TRUE(c["parent"].is_null()) << c["name"].as_string();
+  }
+  EXPECT_TRUE(groceries);
+  EXPECT_TRUE(std::is_sorted(kinds.begin(), kinds.end())) << "expense, then income";
+  EXPECT_EQ(kinds.front(), "expense");
+  EXPECT_EQ(kinds.back(), "income");
+
+  const auto table = l.run({"categories"});
+  ASSERT_EQ(table.code, 0) << table.err;
+  EXPECT_NE(table.out.find("Groceries"), std::string::npos) << table.out;
 }

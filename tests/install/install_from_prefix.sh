@@ -1,28 +1,31 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix with `cmake --install`, hides the
-# source tree's migrations, and runs the installed program's self-test and a
-# command of the installed CLI, so both must find everything under the prefix.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Installs the build into a temporary prefix with `cmake --install` and runs the
+# installed program's self-test and commands of the installed CLI; checks that
+# the desktop, manual-page, completion and licence files are where a system
+# looks for them, and that the menu entry and the metadata pass their checkers.
 set -euo pipefail
 build_dir=$1
-source_dir=$2
 
 work=$(mktemp -d)
-hidden="$source_dir/migrations.hidden-by-install-test"
-restore() {
-  if [ -d "$hidden" ]; then mv "$hidden" "$source_dir/migrations"; fi
-  rm -rf "$work"
-}
-trap restore EXIT
+trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build_dir" --prefix "$work/prefix" > "$work/install.log"
-for f in bin/hearthbook bin/hearthbook-cli share/hearthbook/migrations/0001_init.sql \
-         share/hearthbook/hearthbook.png share/hearthbook/example.csv \
-         share/applications/hearthbook.desktop share/icons/hicolor/128x128/apps/hearthbook.png \
-         share/metainfo/hearthbook.metainfo.xml; do
+for f in bin/hearthbook bin/hearthbook-cli \
+         share/applications/org.hearthbook.Hearthbook.desktop \
+         share/icons/hicolor/128x128/apps/hearthbook.png \
+         share/metainfo/org.hearthbook.Hearthbook.metainfo.xml \
+         share/man/man1/hearthbook.1.gz share/man/man1/hearthbook-cli.1.gz \
+         share/bash-completion/completions/hearthbook-cli \
+         share/doc/hearthbook/copyright share/doc/hearthbook/changelog.gz; do
   [ -e "$work/prefix/$f" ] || { echo "missing from the install: $f"; exit 1; }
 done
+desktop-file-validate "$work/prefix/share/applications/org.hearthbook.Hearthbook.desktop"
+appstreamcli validate --no-net --explain "$work/prefix/share/metainfo/org.hearthbook.Hearthbook.metainfo.xml"
+# The manual pages are the programs' own help texts.
+zgrep -qF 'merge\-categories' "$work/prefix/share/man/man1/hearthbook-cli.1.gz"
+zgrep -q "selftest" "$work/prefix/share/man/man1/hearthbook.1.gz"
 
-mv "$source_dir/migrations" "$hidden"
 export HOME="$work/home" XDG_DATA_HOME="$work/data" QT_QPA_PLATFORM=offscreen
 mkdir -p "$HOME"
 "$work/prefix/bin/hearthbook" --selftest | tee "$work/selftest.log"

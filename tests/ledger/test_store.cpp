@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
 #include "ledger/db.h"
+#include "ledger/embedded.h"
 #include "ledger/error.h"
 #include "ledger/open_ledger.h"
 #include "ledger/paths.h"
@@ -107,6 +110,27 @@ TEST(StoreMigrate, AppliesEverySqlFileOnceInNameOrder) {
             static_cast<std::int64_t>(ALL_MIGRATIONS.size()));
   EXPECT_TRUE(migrate(*db, hb::test::source_migrations()).empty());
   EXPECT_EQ(recorded(*db).size(), ALL_MIGRATIONS.size());
+}
+
+// The program carries the migrations folder as it is: every file, byte for
+// byte, in name order, so a file added there is never missed.
+TEST(StoreMigrate, TheCompiledInMigrationsAreTheFolderAsItIs) {
+  std::vector<std::pair<std::string, std::string>> folder;
+  for (const auto& entry : fs::directory_iterator(hb::test::source_migrations())) {
+    if (entry.path().extension() != ".sql") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    folder.emplace_back(entry.path().filename().string(),
+                        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  }
+  std::sort(folder.begin(), folder.end());
+  std::vector<std::pair<std::string, std::string>> embedded;
+  for (const auto& file : embedded_migrations()) embedded.emplace_back(file.name, file.data);
+  EXPECT_EQ(embedded, folder);
+
+  TempDir dir;
+  auto db = connect(dir / "fresh.db");
+  EXPECT_EQ(migrate(*db), ALL_MIGRATIONS);
+  EXPECT_EQ(ledger_kind(*db), LedgerKind::ledger);
 }
 
 TEST(StoreMigrate, AnOlderLedgerGetsTheRestAndKeepsItsRows) {

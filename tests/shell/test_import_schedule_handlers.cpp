@@ -204,6 +204,13 @@ TEST_F(Handlers, TheExampleOpensWithTheDesktopOrSaysItCouldNot) {
   EXPECT_EQ(opened[0], example_statement_path());
   EXPECT_EQ(opened[0].filename(), "example.csv");
   EXPECT_TRUE(std::filesystem::is_regular_file(opened[0])) << opened[0];
+  // Written out from the copy inside the program, as shipped.
+  const auto text = [](const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(text(opened[0]),
+            text(std::filesystem::path(HB_TEST_DATA_DIR) / ".." / ".." / "resources" / "example.csv"));
   EXPECT_TRUE(popups.shown.empty());
 
   works = false;

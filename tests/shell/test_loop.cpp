@@ -2,6 +2,8 @@
 // routing to handlers, the pre-action snapshot, and restores.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWidget>
 #include <fstream>
 #include <set>
 
@@ -70,6 +72,27 @@ TEST_F(LoopTest, EventsWithoutAnOutcomeKeepTheWindowUp) {
   EXPECT_EQ(run(*ledger, state, Dispatch{}), Outcome::quit());
   EXPECT_EQ(helped, 1);
   EXPECT_EQ(script.reads().size(), 4u) << "one window read four times";
+}
+
+// A slow update server must never keep the first window from the screen: the
+// start-up check runs once that window is up, and only once.
+TEST_F(LoopTest, TheStartUpUpdateCheckRunsOnceTheFirstWindowIsShown) {
+  std::vector<bool> window_shown;
+  Services s = default_services();
+  s.startup_update_check = [&](ledger::Db&, UiState&) {
+    bool shown = false;
+    for (QWidget* w : QApplication::topLevelWidgets()) shown = shown || w->isVisible();
+    window_shown.push_back(shown);
+  };
+  ScopedServices scoped(std::move(s));
+  state.set(KEY_STARTUP_UPDATE_CHECK, true);
+  {
+    gui::Script script{act::press("GO:PAYEES")};
+    EXPECT_EQ(run(*ledger, state, Dispatch{}), Outcome::nav("PAYEES"));
+  }
+  gui::Script script{act::press("QUIT")};
+  EXPECT_EQ(run(*ledger, state, Dispatch{}), Outcome::quit());
+  EXPECT_EQ(window_shown, std::vector<bool>{true});
 }
 
 TEST_F(LoopTest, HandlersGetTheEventValuesAndStateAndTheirOutcomeLeavesTheLoop) {

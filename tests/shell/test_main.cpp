@@ -36,6 +36,9 @@ struct Program : ::testing::Test {
   fs::path data = dir / "data" / "hearthbook";
   fs::path ledger = data / "hearthbook.db";
   fs::path backups = data / "backups";
+  std::string program = std::string(HB_BUILD_DIR) + "/hearthbook";
+  // Put before the program's environment: a command that runs the rest.
+  std::string wrapper;
   std::string out, err;
 
   // Runs build/hearthbook with HOME and XDG_DATA_HOME in the temporary folder.
@@ -46,8 +49,8 @@ struct Program : ::testing::Test {
                             " XDG_RUNTIME_DIR=" + runtime().string() +
                             (x_display.empty() ? "" : " DISPLAY=" + x_display) +
                             (display && x_display.empty() ? " QT_QPA_PLATFORM=offscreen" : "");
-    const std::string command = "cd " + dir.path().string() + " && " + env + " " + HB_BUILD_DIR +
-                                "/hearthbook " + args + " > out.txt 2> err.txt";
+    const std::string command = "cd " + dir.path().string() + " && " + wrapper + env + " '" + program + "' " +
+                                args + " > out.txt 2> err.txt";
     const int status = std::system(command.c_str());
     out = slurp(dir / "out.txt");
     err = slurp(dir / "err.txt");
@@ -167,6 +170,42 @@ TEST_F(Program, AFailureAtStartIsReportedWithExitOneAndNoSnapshot) {
   EXPECT_NE(err.find(ledger.string()), std::string::npos) << "the message names the file: " << err;
   EXPECT_NE(err.find("Call trace"), std::string::npos) << err;
   EXPECT_TRUE(snapshot_labels().empty());
+}
+
+// One copied file is the whole program: the schema, the icon and the example
+// statement travel inside it. The copy runs where an empty folder covers the
+// source tree, in a mount namespace of its own.
+TEST_F(Program, ACopyAloneInAnEmptyFolderStartsAndDrawsItsFirstWindow) {
+  const fs::path alone = dir / "empty folder" / "hearthbook";
+  fs::create_directories(alone.parent_path());
+  fs::copy_file(program, alone);
+  program = alone.string();
+  const fs::path source = fs::canonical(fs::path(HB_TEST_DATA_DIR) / ".." / "..");
+  wrapper = "unshare --user --map-root-user --mount sh -c 'mount -t tmpfs none \"$0\" && exec \"$@\"' '" +
+            source.string() + "' ";
+  ASSERT_EQ(hearthbook("--selftest"), 0) << out << err;
+  EXPECT_NE(out.find(SELFTEST_LINE), std::string::npos) << out;
+  {
+    auto db = ledger::connect(ledger, false);
+    EXPECT_EQ(ledger::ledger_kind(*db), ledger::LedgerKind::ledger);
+  }
+  ASSERT_EQ(hearthbook("--screen=import --screenshot=import.png"), 0) << out << err;
+  EXPECT_EQ(slurp(dir / "import.png").substr(1, 3), "PNG");
+  std::vector<std::string> beside;
+  for (const auto& e : fs::directory_iterator(alone.parent_path())) beside.push_back(e.path().filename());
+  EXPECT_EQ(beside, std::vector<std::string>{"hearthbook"}) << "nothing was looked for or left beside it";
+}
+
+TEST_F(Program, HelpAndVersionAnswerWithoutADisplay) {
+  ASSERT_EQ(hearthbook("--help", /*display=*/false), 0) << out << err;
+  EXPECT_TRUE(out.starts_with("Usage: hearthbook [OPTION]...\n")) << out;
+  for (const char* option : {"--screen=ID", "--screenshot=FILE", "--selftest", "--version"}) {
+    EXPECT_NE(out.find(option), std::string::npos) << option;
+  }
+  EXPECT_NE(out.find(KNOWN), std::string::npos) << out;
+  ASSERT_EQ(hearthbook("--version", /*display=*/false), 0) << out << err;
+  EXPECT_EQ(out, std::string(APP_NAME) + " " + APP_VERSION + "\n");
+  EXPECT_FALSE(fs::exists(ledger)) << "no ledger is opened for either";
 }
 
 TEST_F(Program, ScreenshotSavesAPngAndShutsDownNormally) {

@@ -21,7 +21,7 @@ struct Exited {
 
 struct FakePlatform {
   TempDir dir;
-  std::filesystem::path home = dir / "home";
+  std::filesystem::path home;
   std::filesystem::path temp = dir / "tmp";
   std::filesystem::path portable_dir = dir / "Downloads";
   std::filesystem::path running = portable_dir / "Hearthbook";
@@ -34,7 +34,10 @@ struct FakePlatform {
   int command_rc = 0;
   std::optional<updater::ScopedPlatform> scope;
 
-  explicit FakePlatform(updater::System system = updater::System::Linux, bool release = true) {
+  // `home_name`: the home folder's name inside the temporary folder.
+  explicit FakePlatform(updater::System system = updater::System::Linux, bool release = true,
+                        const std::string& home_name = "home")
+      : home(dir / home_name) {
     std::filesystem::create_directories(home);
     std::filesystem::create_directories(temp);
     std::filesystem::create_directories(portable_dir);
@@ -48,8 +51,6 @@ struct FakePlatform {
     p.home = home;
     p.temp_dir = temp;
     p.running_exe = [this] { return running; };
-    p.source_dir = std::filesystem::path(HB_TEST_DATA_DIR) / ".." / "..";
-    p.resource_dir = [] { return std::filesystem::path(HB_TEST_DATA_DIR) / ".." / ".." / "resources"; };
     p.start_detached = [this](const std::filesystem::path& program, const std::vector<std::string>& args) {
       started.emplace_back(program, args);
       return start_error;

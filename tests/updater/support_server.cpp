@@ -4,6 +4,7 @@
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <QTimer>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -127,6 +128,19 @@ void TestServer::answer(QTcpSocket* socket, QByteArray& buffer) {
   if (reply.send_length) head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
   head += "\r\n";
   socket->write(head.data(), static_cast<qint64>(head.size()));
+  if (reply.trickle_ms > 0 && !reply.body.empty()) {
+    auto* drip = new QTimer(socket);
+    auto sent = std::make_shared<std::size_t>(0);
+    QObject::connect(drip, &QTimer::timeout, socket, [socket, drip, sent, body = reply.body] {
+      socket->write(body.data() + *sent, 1);
+      if (++*sent == body.size()) {
+        drip->stop();
+        socket->disconnectFromHost();
+      }
+    });
+    drip->start(reply.trickle_ms);
+    return;
+  }
   socket->write(reply.body.data(), static_cast<qint64>(reply.body.size()));
   socket->disconnectFromHost();
 }
@@ -136,7 +150,13 @@ std::string closed_port_url(const std::string& path) {
   probe.listen(QHostAddress::LocalHost, 0);
   const auto port = probe.serverPort();
   probe.close();
-  return "http://127.0.0.1:" + std::to_string(port) + path;
+  return "https://127.0.0.1:" + std::to_string(port) + path;
+}
+
+updater::ClientConfig trusting_test_ca() {
+  updater::ClientConfig c;
+  c.extra_ca_pem = {test_certificates().ca_pem};
+  return c;
 }
 
 }  // namespace hb::test

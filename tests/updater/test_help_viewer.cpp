@@ -65,7 +65,11 @@ struct HelpViewer : ::testing::Test {
   test::TempHome home;
   test::TestServer server;
   // The built-in server is one where nothing answers.
-  updater::ScopedClientConfig offline{{.builtin_server = test::closed_port_url("")}};
+  updater::ScopedClientConfig offline{[] {
+    updater::ClientConfig c = test::trusting_test_ca();
+    c.builtin_server = test::closed_port_url("");
+    return c;
+  }()};
 };
 
 TEST_F(HelpViewer, OfflineWithNoCacheOpensTheBuiltInTextOnTheScreensSection) {

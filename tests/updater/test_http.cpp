@@ -1,6 +1,6 @@
-// The HTTP client against a server on 127.0.0.1: plain and TLS answers, the
-// refusals (untrusted authority, wrong host name), status codes, the idle
-// time-out and the size cap.
+// The HTTP client against a server on 127.0.0.1: TLS answers, the refusals
+// (plain http, untrusted authority, wrong host name), status codes, the idle
+// time-out, the overall deadline and the size cap.
 #include <gtest/gtest.h>
 
 #include "ledger/version.h"
@@ -16,13 +16,10 @@ using test::TestServer;
 using Failure = HttpResponse::Failure;
 using namespace std::chrono_literals;
 
-ClientConfig trusting_test_ca() {
-  ClientConfig c;
-  c.extra_ca_pem = {test::test_certificates().ca_pem};
-  return c;
-}
+using test::trusting_test_ca;
 
 TEST(HttpGet, PlainAnswerCarriesTheUserAgentAndStatus) {
+  ScopedClientConfig trust(trusting_test_ca());
   TestServer server;
   server.route("/help.txt", {.body = "== A ==\nbody"});
   const HttpResponse r = http_get({.url = server.url("/help.txt")});
@@ -34,6 +31,7 @@ TEST(HttpGet, PlainAnswerCarriesTheUserAgentAndStatus) {
 }
 
 TEST(HttpGet, ErrorStatusesAreFailuresWithTheirCode) {
+  ScopedClientConfig trust(trusting_test_ca());
   TestServer server;
   server.route("/gone", {.status = 500, .body = "oops"});
   for (const auto& [path, status] : {std::pair{"/missing", 404}, std::pair{"/gone", 500}}) {
@@ -67,6 +65,7 @@ TEST(HttpGet, TlsIsVerifiedAgainstTrustedAuthoritiesAndTheHostName) {
 }
 
 TEST(HttpGet, ASilentServerTimesOut) {
+  ScopedClientConfig trust(trusting_test_ca());
   TestServer server;
   server.route("/slow", {.hang = true});
   const HttpResponse r = http_get({.url = server.url("/slow"), .timeout = 150ms});
@@ -74,7 +73,32 @@ TEST(HttpGet, ASilentServerTimesOut) {
   EXPECT_EQ(r.error, "timed out after 150 ms");
 }
 
+// A server that sends a byte now and then never lets the idle time-out fire;
+// the deadline ends the request all the same.
+TEST(HttpGet, ATricklingServerIsCutOffAtTheDeadline) {
+  ScopedClientConfig trust(trusting_test_ca());
+  TestServer server;
+  server.route("/drip", {.body = std::string(200, 'd'), .trickle_ms = 50});
+  const HttpResponse r = http_get({.url = server.url("/drip"), .timeout = 1000ms, .deadline = 400ms});
+  EXPECT_EQ(r.failure, Failure::timeout);
+  EXPECT_EQ(r.error, "gave up after 400 ms (the server is sending too slowly)");
+  EXPECT_TRUE(r.body.empty());
+}
+
+// The manifest names the build to install and its digest: it is never
+// fetched in the clear, and no connection is even made.
+TEST(HttpGet, PlainHttpIsRefusedBeforeConnecting) {
+  TestServer plain(TestServer::Mode::http);
+  plain.route("/version.json", {.body = "{}"});
+  const std::string url = plain.url("/version.json");
+  const HttpResponse r = http_get({.url = url});
+  EXPECT_EQ(r.failure, Failure::bad_url);
+  EXPECT_EQ(r.error, "refused " + url + ": the update server must be an https:// address");
+  EXPECT_TRUE(plain.targets.empty());
+}
+
 TEST(HttpGet, AnOversizedBodyIsCutOffWithOrWithoutALength) {
+  ScopedClientConfig trust(trusting_test_ca());
   TestServer server;
   const std::string big(3 * 1024 * 1024, 'x');
   server.route("/announced", {.body = big});
@@ -89,6 +113,7 @@ TEST(HttpGet, AnOversizedBodyIsCutOffWithOrWithoutALength) {
 }
 
 TEST(HttpGet, TheSinkGetsPiecesNoLargerThanAChunkAndCanStopTheTransfer) {
+  ScopedClientConfig trust(trusting_test_ca());
   TestServer server;
   server.route("/file", {.body = std::string(200000, 'y')});
   std::size_t total = 0, largest = 0;

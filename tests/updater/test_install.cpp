@@ -65,10 +65,10 @@ TEST(InstallApp, APortableCopyMovesInWithItsLinkMenuEntryAndIcon) {
 
   const fs::path entry = p.home / ".local/share/applications/hearthbook.desktop";
   EXPECT_EQ(r.shortcut, entry);
-  EXPECT_EQ(read_file(entry),
-            "[Desktop Entry]\nVersion=1.0\nType=Application\nName=Hearthbook\nExec=" + target.string() +
-                "\nIcon=" + (target.parent_path() / "hearthbook.png").string() +
-                "\nCategories=Office;Finance;\nTerminal=false\n");
+  EXPECT_EQ(read_file(entry), "[Desktop Entry]\nVersion=1.0\nType=Application\nName=Hearthbook\nExec=\"" +
+                                  target.string() +
+                                  "\"\nIcon=" + (target.parent_path() / "hearthbook.png").string() +
+                                  "\nCategories=Office;Finance;\nTerminal=false\n");
   EXPECT_EQ(mode(entry), MODE_0755);
   EXPECT_TRUE(fs::exists(target.parent_path() / "hearthbook.png"));
   ASSERT_EQ(p.commands.size(), 1u);

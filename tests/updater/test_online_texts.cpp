@@ -29,6 +29,7 @@ std::string slurp(const fs::path& p) {
 struct OnlineTexts : ::testing::Test {
   test::TempHome home;
   TestServer server;
+  ScopedClientConfig trust{test::trusting_test_ca()};
   fs::path cache = paths::config_dir() / "help.txt";
   const std::string fallback = "== Built in ==\nfallback";
 };
@@ -65,7 +66,9 @@ TEST_F(OnlineTexts, InvalidUtf8IsReplacedNotRefused) {
 }
 
 TEST_F(OnlineTexts, AnnouncementsUseTheirOwnCacheAndFallBackToNoAnnouncements) {
-  ScopedClientConfig local{{.builtin_server = server.url("/")}};
+  ClientConfig at_local = test::trusting_test_ca();
+  at_local.builtin_server = server.url("/");
+  ScopedClientConfig local{at_local};
   EXPECT_EQ(announcements_url(), server.url("/announcements.txt?cb=" + std::string(APP_VERSION)));
   server.route("/announcements.txt?cb=" + std::string(APP_VERSION), {.body = "Version 0.2 is coming"});
   EXPECT_EQ(get_announcements_text(), "Version 0.2 is coming");

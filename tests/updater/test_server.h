@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "updater/http.h"
+
 namespace hb::test {
 
 // PEM files made once per test program in a temporary folder.
@@ -25,12 +27,13 @@ struct Reply {
   std::string body{};
   bool hang = false;        // accept the request and never answer
   bool send_length = true;  // a Content-Length header
+  int trickle_ms = 0;       // when set, the body goes one byte at a time, this far apart
 };
 
 class TestServer : public QTcpServer {
  public:
   enum class Mode { http, https_good, https_wrong_name };
-  explicit TestServer(Mode mode = Mode::http);
+  explicit TestServer(Mode mode = Mode::https_good);
 
   // An exact path and query, or a path alone answering any query.
   void route(const std::string& path_and_query, Reply reply) { routes_[path_and_query] = std::move(reply); }
@@ -52,5 +55,9 @@ class TestServer : public QTcpServer {
 
 // A loopback address where nothing listens: requests to it fail at once.
 [[nodiscard]] std::string closed_port_url(const std::string& path);
+
+// A client configuration that trusts the test authority (and so the
+// https_good server), for a ScopedClientConfig.
+[[nodiscard]] updater::ClientConfig trusting_test_ca();
 
 }  // namespace hb::test

@@ -5,10 +5,11 @@
 #include <QCryptographicHash>
 #include <regex>
 
+#include "ledger/version.h"
 #include "support/popup_recorder.h"
 #include "support/qt_app.h"
-#include "updater/fake_platform.h"
 #include "updater/config_store.h"
+#include "updater/fake_platform.h"
 #include "updater/http.h"
 #include "updater/install.h"
 #include "updater/prompts.h"
@@ -150,6 +151,59 @@ TEST_F(SwapTest, UpdateNowSwapsAndEndsTheProcessWithUpperCaseDigests) {
   unsetenv("HEARTHBOOK_UPDATE_SERVER");
   EXPECT_EQ(read_file(installed), build);
   EXPECT_EQ(popups.shown.at(0).message, "Update installed. Please restart Hearthbook.");
+}
+
+// Reported as "Read-only file system" on a real machine; here a folder holds
+// the installed program's name, which no rename can replace either.
+TEST_F(SwapTest, ASwapThatCannotWriteSaysSoRemovesTheDownloadAndKeepsRunning) {
+  publish(static_cast<std::int64_t>(build.size()), sha256_of(build));
+  fs::create_directories(installed);
+  setenv("HEARTHBOOK_UPDATE_SERVER", server.url("").c_str(), 1);
+  test::PopupRecorder popups;
+  EXPECT_NO_THROW(startup_update_check_prompt("0.1.0.46"));  // the fake exit would throw
+  unsetenv("HEARTHBOOK_UPDATE_SERVER");
+  ASSERT_EQ(popups.shown.size(), 1u);
+  EXPECT_EQ(popups.shown[0].kind, gui::PopupKind::Error);
+  EXPECT_EQ(popups.shown[0].title, "Update failed");
+  EXPECT_TRUE(popups.shown[0].message.starts_with("The update could not be installed:\n"));
+  EXPECT_TRUE(popups.shown[0].message.ends_with("\n\nHearthbook keeps running as it is."));
+  EXPECT_EQ(staging_folders(), 0);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(installed.parent_path()))
+    left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"Hearthbook"});
+}
+
+TEST_F(SwapTest, ADownloadCanBeCancelledAndLeavesNothing) {
+  publish(static_cast<std::int64_t>(build.size()), sha256_of(build));
+  std::vector<std::int64_t> totals;
+  const DownloadResult d = prepare_update(server.url(""), [&](std::int64_t, std::int64_t total) {
+    totals.push_back(total);
+    return false;
+  });
+  EXPECT_FALSE(d.ok);
+  EXPECT_TRUE(d.cancelled);
+  EXPECT_EQ(d.error, "Download cancelled.");
+  ASSERT_FALSE(totals.empty());
+  EXPECT_EQ(totals[0], static_cast<std::int64_t>(build.size()));
+  EXPECT_EQ(staging_folders(), 0);
+}
+
+// The offer was made on one manifest; Update Now reads it again, and a build
+// no newer than this one is never fetched.
+TEST_F(SwapTest, AnOlderBuildOfferedAtUpdateTimeIsRefusedUnfetched) {
+  for (const char* offered : {"0.1.0.44", APP_VERSION}) {
+    server.route("/version.json", {.body = std::string("{\"latest\": \"") + offered +
+                                           "\", \"assets\": {\"linux\": {\"url\": \"" + server.url("/old") +
+                                           "\", \"size\": 3, \"sha256\": \"00\"}}}"});
+    const DownloadResult d = prepare_update(server.url(""));
+    EXPECT_FALSE(d.ok) << offered;
+    EXPECT_EQ(d.error, std::string("The update server now offers version ") + offered +
+                           ", which is not newer than this one (" + APP_VERSION +
+                           "); nothing was downloaded.");
+  }
+  for (const auto& target : server.targets) EXPECT_FALSE(target.starts_with("/old")) << target;
+  EXPECT_EQ(staging_folders(), 0);
 }
 
 TEST_F(SwapTest, ADevelopmentBuildRefusesTheSwap) {

@@ -3,10 +3,12 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QSaveFile>
 #include <QUrl>
 #include <charconv>
 #include <string_view>
 
+#include "gui/theme.h"
 #include "ledger/paths.h"
 #include "ledger/trim.h"
 #include "shell/popups.h"
@@ -137,12 +139,20 @@ ScopedFileOpener::ScopedFileOpener(FileOpener opener) : previous_(std::move(file
 ScopedFileOpener::~ScopedFileOpener() { file_opener() = std::move(previous_); }
 
 std::filesystem::path example_statement_path() {
-  // An installed copy keeps its resources beside the program; a development
-  // build finds them in the source tree's resources folder.
-  const std::filesystem::path base = paths::resource_dir();
-  std::error_code ec;
-  if (const auto beside = base / "example.csv"; std::filesystem::exists(beside, ec)) return beside;
-  return base / "resources" / "example.csv";
+  const std::filesystem::path path = paths::config_dir() / "example.csv";
+  const auto text = gui::embedded_file("example.csv");
+  paths::ensure_owner_only_dir(path.parent_path());
+  // Written beside and renamed over, so a reader never sees half a file; a
+  // failure leaves the opener to report the path it could not open.
+  QSaveFile file(QString::fromStdString(path.string()));
+  if (text && file.open(QIODevice::WriteOnly)) {
+    if (file.write(text->data(), static_cast<qint64>(text->size())) == static_cast<qint64>(text->size())) {
+      (void)file.commit();
+    } else {
+      file.cancelWriting();
+    }
+  }
+  return path;
 }
 
 ledger::FingerprintSet _allowed_duplicates(const gui::Values& values, const ledger::Preview* preview) {

@@ -46,7 +46,8 @@ class ScopedFileOpener {
   FileOpener previous_;
 };
 
-// The example statement shipped in the resource folder.
+// The example statement, written out from the copy embedded in the program
+// into the configuration folder (so an outside program can open it).
 [[nodiscard]] std::filesystem::path example_statement_path();
 
 }  // namespace hb::shell
