@@ -202,11 +202,11 @@ TEST_F(ReportsPane, SearchShowsItsMatchesNewestFirstUpToTwoHundred) {
   fill();
   const auto nothing = reports_pane(db, {.search = "no such thing"});
   EXPECT_EQ(gui::get(nothing, REP_SEARCH).text, "no such thing");
-  EXPECT_EQ(gui::get(nothing, REP_SEARCH_NOTE).text, "0 match(es)");
+  EXPECT_EQ(gui::get(nothing, REP_SEARCH_NOTE).text, "0 matches");
   EXPECT_TRUE(gui::get(nothing, REP_SEARCH_TABLE).table.rows.empty());
 
   const auto shops = reports_pane(db, {.search = "shop"});
-  EXPECT_EQ(gui::get(shops, REP_SEARCH_NOTE).text, "2 match(es)");
+  EXPECT_EQ(gui::get(shops, REP_SEARCH_NOTE).text, "2 matches");
   EXPECT_EQ(gui::get(shops, REP_SEARCH_TABLE).table.rows,
             (Cells{{"2026-03-05", "-£20.00", "Corner shop", "", "Current Account"},
                    {"2026-02-03", "-£45.60", "Big shop", "", "Current Account"}}));
@@ -216,7 +216,7 @@ TEST_F(ReportsPane, SearchShowsItsMatchesNewestFirstUpToTwoHundred) {
   for (int i = 0; i < 210; ++i) add(savings, "2025-01-01", 1, "", "pocket money " + std::to_string(i));
   db.exec("COMMIT");
   const auto many = reports_pane(db, {.search = "pocket"});
-  EXPECT_EQ(gui::get(many, REP_SEARCH_NOTE).text, "200 match(es)");
+  EXPECT_EQ(gui::get(many, REP_SEARCH_NOTE).text, "200 matches");
   EXPECT_EQ(gui::get(many, REP_SEARCH_TABLE).table.rows.size(), 200u);
   EXPECT_EQ(gui::get(many, REP_SEARCH_TABLE).height, 8);
   EXPECT_EQ(report_search(db, "pocket", 5).size(), 5u);
@@ -237,7 +237,8 @@ TEST_F(ReportsPane, NetWorthLineTakesItsColourFromTheSign) {
   line = gui::find_text(negative, "Net worth: -£150.00");
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->colour, P.money_out);
-  EXPECT_NE(gui::find_text(negative, "Assets £100.00   •   Money owed -£250.00"), nullptr);
+  EXPECT_NE(gui::find_text(negative, "Assets £100.00   •   Money owed £250.00"), nullptr)
+      << "what is owed, as Home shows it";
 }
 
 TEST(ReportsMonth, ThisMonthIsTodaysMonthKey) {
