@@ -61,21 +61,19 @@ QFont table_font(bool bold) {
   return font;
 }
 
-// One line per cell: no cell ever wraps, so no row is taller than a line and
-// none can be split by a page break. A text cell too long for its column is
-// cut behind an ellipsis; an amount's column is made wide enough for it.
+// An amount never wraps (its column is made wide enough for it); a text cell
+// may wrap within its column.
 void fill_cell(QTextTable& table, int row, int column, const std::string& text, bool right, bool bold,
-               double width_px) {
+               double /*width_px*/) {
   QTextCursor cell = table.cellAt(row, column).firstCursorPosition();
   QTextBlockFormat format = cell.blockFormat();
   format.setAlignment(right ? Qt::AlignRight : Qt::AlignLeft);
-  format.setNonBreakableLines(true);
+  format.setNonBreakableLines(right);
   cell.setBlockFormat(format);
   QTextCharFormat characters;
   characters.setFontPointSize(TABLE_POINTS);
   if (bold) characters.setFontWeight(QFont::Bold);
-  const QFontMetricsF metrics(table_font(bold));
-  cell.insertText(metrics.elidedText(qs(text), Qt::ElideRight, std::max(width_px, 1.0)), characters);
+  cell.insertText(qs(text), characters);
 }
 
 void insert_table(QTextCursor& cursor, const ledger::reports::PlanTable& table, double printable_mm,

@@ -1,9 +1,8 @@
 #pragma once
 // A report as a paged document: its label as the heading, the period, the
 // chart on the first page, then its table with a totals line, and "Page n of
-// m" under every page. A table row is one line and never split across pages;
-// an amount never wraps (a long text cell is cut short behind an ellipsis
-// instead). The same pages go to a PDF file and to a printer, so the Reports
+// m" under every page. An amount never wraps in its column. The same pages
+// go to a PDF file and to a printer, so the Reports
 // screen's PDF and Print and `hearthbook-cli report --pdf` agree. Needs Qt's
 // GUI module (fonts, the PDF writer) but no widgets and no display.
 #include <QImage>

@@ -222,9 +222,9 @@ void _paint_line(const DrawPlan& plan, std::vector<ChartShape>& out) {
   }
   out.push_back(_line(0, 20, 740, 20, AXIS_COLOUR, 1));
   // The range's ends beside the axis: the lowest at the bottom, the highest at the top.
-  out.push_back(
-      _text(640, 34, "low " + pence_to_str(lo), 7, SMALL_TEXT_COLOUR, ChartShape::Anchor::top_left, 0));
   if (!flat) {
+    out.push_back(
+        _text(640, 34, "low " + pence_to_str(lo), 7, SMALL_TEXT_COLOUR, ChartShape::Anchor::top_left, 0));
     out.push_back(
         _text(640, 270, "high " + pence_to_str(hi), 7, SMALL_TEXT_COLOUR, ChartShape::Anchor::top_left, 0));
   }

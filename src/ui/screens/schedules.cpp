@@ -240,9 +240,9 @@ gui::Layout schedules_pane(ledger::Db& db, const std::optional<std::string>& not
   } else {
     layout.push_back({gui::Button("Add schedule", "ACT:ADD_SCHEDULE", PRIMARY)});
   }
-  layout.push_back(
-      _todo("Type the amount without a sign: money out unless Money in is ticked. Leave 'To' blank for a "
-            "bill or income; fill it in for a recurring transfer, which takes no payee or category."));
+  layout.push_back(_todo("Type the amount without a sign: money out unless Money in is ticked."));
+  layout.push_back(_todo(
+      "Leave 'To' blank for a bill or income; fill it in for a recurring transfer (no payee or category)."));
   return layout;
 }
 
