@@ -135,18 +135,20 @@ void _paint_bars(const DrawPlan& plan, std::vector<ChartShape>& out) {
     lowest = std::min(lowest, bar.value);
   }
   if (highest > 0) {
-    out.push_back(_text(10, std::min(_bar_top(highest, peak) + 10, 292.0), pence_to_str(highest), 7,
+    // Kept clear of the "0" beside the axis.
+    out.push_back(_text(10, std::clamp(_bar_top(highest, peak) + 10, 160.0, 292.0), pence_to_str(highest), 7,
                         SMALL_TEXT_COLOUR, ChartShape::Anchor::top_left));
   }
   if (lowest < 0) {
-    out.push_back(_text(10, std::max(_bar_top(lowest, peak) + 10, 20.0), pence_to_str(lowest), 7,
+    out.push_back(_text(10, std::clamp(_bar_top(lowest, peak) + 10, 20.0, 134.0), pence_to_str(lowest), 7,
                         SMALL_TEXT_COLOUR, ChartShape::Anchor::top_left));
   }
   if (months) {
-    out.push_back(_box(ChartShape::Kind::rectangle, 600, 284, 610, 294, BAR_IN, BAR_IN));
-    out.push_back(_text(614, 295, "Money in", 7, LEGEND_TEXT_COLOUR, ChartShape::Anchor::top_left));
-    out.push_back(_box(ChartShape::Kind::rectangle, 670, 284, 680, 294, BAR_OUT, BAR_OUT));
-    out.push_back(_text(684, 295, "Money out", 7, LEGEND_TEXT_COLOUR, ChartShape::Anchor::top_left));
+    // Near the left, so a narrow window still shows it.
+    out.push_back(_box(ChartShape::Kind::rectangle, 120, 284, 130, 294, BAR_IN, BAR_IN));
+    out.push_back(_text(134, 295, "Money in", 7, LEGEND_TEXT_COLOUR, ChartShape::Anchor::top_left));
+    out.push_back(_box(ChartShape::Kind::rectangle, 200, 284, 210, 294, BAR_OUT, BAR_OUT));
+    out.push_back(_text(214, 295, "Money out", 7, LEGEND_TEXT_COLOUR, ChartShape::Anchor::top_left));
   }
 }
 
