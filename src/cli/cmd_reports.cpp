@@ -158,7 +158,11 @@ void export_transactions(Context& ctx, const reports::ReportFilters& filters, co
   const auto filter = reports::transaction_filter(db, filters, period);
   if (ctx.csv()) {
     const reports::PlanTable table = reports::_plan_table(reports::DrawPlan{}, "Transactions");
-    ctx.out << reports::csv_record(table.headings, {});
+    std::vector<std::string> headings = table.headings;
+    for (std::size_t i = 0; i < headings.size() && i < table.money.size(); ++i) {
+      if (table.money[i]) headings[i] += " (GBP)";  // as the screen's CSV export names it
+    }
+    ctx.out << reports::csv_record(headings, {});
     reports::for_each_transaction(db, filter, [&](reports::ReportTransaction&& r) {
       ctx.out << reports::csv_record(reports::transaction_cells(r), table.money);
     });

@@ -1,4 +1,4 @@
-// add-schedule, schedules, run-due, budget, budgets.
+// add-schedule, edit-schedule, delete-schedule, schedules, run-due, budget, budgets.
 #include <map>
 
 #include "cli/app.h"
@@ -10,6 +10,7 @@
 #include "ledger/error.h"
 #include "ledger/import_csv.h"
 #include "ledger/payees.h"
+#include "ledger/plural.h"
 #include "ledger/quote.h"
 #include "ledger/schedules.h"
 #include "ledger/transactions.h"
@@ -125,8 +126,84 @@ int schedules_command(Context& ctx) {
                {"Payee / category"},
                {"On"}},
               rows);
-  ctx.out << schedules.size() << " schedule(s), " << ledger::due_schedules(db).size()
-          << " due today or earlier\n";
+  ctx.out << count_of(static_cast<std::int64_t>(schedules.size()), "schedule") << ", "
+          << ledger::due_schedules(db).size() << " due today or earlier\n";
+  return 0;
+}
+
+// The next due date as the Recurring screen reads it: any of the statement date forms.
+std::string next_date_from(const std::string& given) {
+  const std::string text = ledger::detail::trim(given);
+  const auto parsed = ledger::parse_date(text);
+  if (!parsed) throw ledger::Error("Next date: could not read " + hb::quoted(text) + " — try 2026-03-31.");
+  return *parsed;
+}
+
+std::int64_t existing_schedule(ledger::Db& db, const std::string& text) {
+  const std::int64_t id = parse_integer(text, "ID");
+  if (!ledger::get_schedule(db, id)) throw ledger::Error("no such schedule: " + std::to_string(id));
+  return id;
+}
+
+// Changes only the options given; an empty --to, --payee, --category or
+// --memo clears that field.
+int edit_schedule_command(Context& ctx) {
+  auto& db = ctx.db();
+  ledger::WriteScope write(db);
+  const std::int64_t id = existing_schedule(db, ctx.inv.positionals.at(0));
+  ledger::ScheduleUpdate update;
+  if (const auto every = ctx.inv.value("every")) update.frequency = ledger::detail::trim(*every);
+  if (const auto from = ctx.inv.value("from")) update.from_account_id = account_id_for(db, *from);
+  if (const auto amount = ctx.inv.value("amount")) update.amount_pence = parse_money(*amount);
+  if (const auto next = ctx.inv.value("next")) update.next_date = next_date_from(*next);
+  if (const auto to = ctx.inv.value("to")) {
+    update.to_account_id = std::optional<std::optional<std::int64_t>>(
+        ledger::detail::trim(*to).empty() ? std::nullopt : std::optional(account_id_for(db, *to)));
+  }
+  if (const auto category = ctx.inv.value("category")) {
+    update.category_id = std::optional<std::optional<std::int64_t>>(category_id_for(db, *category));
+  }
+  if (const auto memo = ctx.inv.value("memo")) {
+    const std::string trimmed = ledger::detail::trim(*memo);
+    update.memo =
+        std::optional<std::optional<std::string>>(trimmed.empty() ? std::nullopt : std::optional(trimmed));
+  }
+  if (const auto payee = ctx.inv.value("payee")) {
+    update.payee_id = std::optional<std::optional<std::int64_t>>(
+        ledger::detail::trim(*payee).empty() ? std::nullopt
+                                             : std::optional(ledger::get_or_create_payee(db, *payee)));
+  }
+  (void)ledger::update_schedule(db, id, update);
+  // The rules a new schedule must keep hold for an edited one too.
+  const auto after = *ledger::get_schedule(db, id);
+  if (after.to_account_id) {
+    if (*after.to_account_id == after.from_account_id)
+      throw ledger::Error("a transfer needs two different accounts");
+    if (after.amount_pence < 0) throw ledger::Error("a transfer's amount must be positive");
+    if (after.payee_id || after.category_id)
+      throw ledger::Error("transfer schedules cannot have a category or payee");
+  }
+  write.commit();
+  if (ctx.json()) {
+    json::Writer w(ctx.out);
+    write_schedule(w, after);
+    return 0;
+  }
+  ctx.out << "Schedule #" << id << " saved: " << after.frequency << ' ' << money(after.amount_pence)
+          << ", next due " << after.next_date << ".\n";
+  return 0;
+}
+
+int delete_schedule_command(Context& ctx) {
+  auto& db = ctx.db();
+  const std::int64_t id = existing_schedule(db, ctx.inv.positionals.at(0));
+  if (!ledger::delete_schedule(db, id)) throw ledger::Error("no such schedule: " + std::to_string(id));
+  if (ctx.json()) {
+    json::Writer w(ctx.out);
+    w.begin_object().field("deleted", id).end_object();
+    return 0;
+  }
+  ctx.out << "Schedule #" << id << " deleted; the rows it posted stay.\n";
   return 0;
 }
 
@@ -137,22 +214,43 @@ int run_due_command(Context& ctx) {
     date = ledger::detail::trim(*given);
     ledger::require_valid_date(date);
   }
-  const auto due = ledger::due_schedules(db, date);
+  const bool preview = ctx.inv.flag("preview");
+  const auto plan = ledger::plan_due(db, {.date = date});
   std::vector<std::int64_t> created;
-  if (!due.empty()) created = ledger::process_due(db, {.date = date});
+  if (!plan.empty() && !preview) created = ledger::process_due(db, {.date = date});
   if (ctx.json()) {
     json::Writer w(ctx.out);
     w.begin_object().field("date", date).key("schedules").begin_array();
-    for (const auto& s : due) w.value(s.id);
+    for (const auto& run : plan) w.value(run.schedule.id);
+    w.end_array().key("dates").begin_array();
+    for (const auto& run : plan) {
+      w.begin_array();
+      for (const auto& d : run.dates) w.value(d);
+      w.end_array();
+    }
     w.end_array().key("created").begin_array();
     for (const auto id : created) w.value(id);
     w.end_array().end_object();
     return 0;
   }
-  if (due.empty()) {
+  if (plan.empty()) {
     ctx.out << "Nothing due on or before " << date << ".\n";
+    return 0;
+  }
+  std::size_t rows = 0;
+  for (const auto& run : plan) {
+    const std::size_t n = run.dates.size() * (run.schedule.is_transfer() ? 2 : 1);
+    rows += n;
+    ctx.out << "Schedule #" << run.schedule.id << ": " << n << (n == 1 ? " row" : " rows") << ", dated";
+    for (std::size_t i = 0; i < run.dates.size(); ++i) ctx.out << (i ? ", " : " ") << run.dates[i];
+    ctx.out << "\n";
+  }
+  if (preview) {
+    ctx.out << "Would create " << rows << (rows == 1 ? " transaction" : " transactions")
+            << "; nothing written.\n";
   } else {
-    ctx.out << "Created " << created.size() << " transaction(s) from " << due.size() << " due schedule(s).\n";
+    ctx.out << "Created " << created.size() << (created.size() == 1 ? " transaction" : " transactions")
+            << " from " << plan.size() << (plan.size() == 1 ? " due schedule" : " due schedules") << ".\n";
   }
   return 0;
 }
@@ -219,10 +317,32 @@ void add_schedule_commands(std::vector<Command>& commands) {
                       false,
                       true,
                       schedules_command});
+  commands.push_back(
+      {{"edit-schedule",
+        {"ID"},
+        {{"every", "FREQUENCY", false, "weekly, monthly, quarterly or yearly"},
+         {"from", "ACCOUNT", false, "the account (a transfer's source)"},
+         {"to", "ACCOUNT", false, "the transfer's destination; empty makes it a bill or income"},
+         {"amount", "AMOUNT", false, "negative for money out, positive for money in"},
+         {"next", "DATE", false, "the next due date (also the day of the month it keeps)"},
+         {"payee", "P", false, "the payee (created when new); empty clears it"},
+         {"category", "C", false, "the category; empty clears it"},
+         {"memo", "M", false, "the memo; empty clears it"}},
+        "Change a recurring schedule: only the options given."},
+       true,
+       true,
+       edit_schedule_command});
+  commands.push_back(
+      {{"delete-schedule", {"ID"}, {}, "Delete a recurring schedule; the transactions it posted stay."},
+       true,
+       true,
+       delete_schedule_command});
   commands.push_back({{"run-due",
                        {},
-                       {{"date", "D", false, "the run date (default today)"}},
-                       "Post every schedule due on or before the run date, all or nothing."},
+                       {{"date", "D", false, "the run date (default today)"},
+                        {"preview", "", false, "list the rows a run would post and write nothing"}},
+                       "Post every occurrence due on or before the run date, each on its own due date, "
+                       "all or nothing."},
                       true,
                       true,
                       run_due_command});

@@ -1,16 +1,22 @@
 #include "export/report_pdf.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QScreen>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextImageFormat>
 #include <QTextTable>
 #include <QTextTableFormat>
+#include <QUrl>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <numeric>
@@ -43,47 +49,119 @@ void insert_space(QTextCursor& cursor, double points, double dpi) {
 // Table text: small enough that a column scaled to fit the page still holds
 // as many characters as it shows on screen (a date never wraps).
 constexpr double TABLE_POINTS = 8;
+// Between neighbouring columns, in the document's units.
+constexpr double CELL_PADDING = 4;
+// Room under each page's body for "Page n of m".
+constexpr double FOOTER_MM = 8;
 
-void fill_cell(QTextTable& table, int row, int column, const std::string& text, bool right) {
+QFont table_font(bool bold) {
+  QFont font;
+  font.setPointSizeF(TABLE_POINTS);
+  if (bold) font.setWeight(QFont::Bold);
+  return font;
+}
+
+// An amount never wraps (its column is made wide enough for it); a text cell
+// may wrap within its column.
+void fill_cell(QTextTable& table, int row, int column, const std::string& text, bool right, bool bold,
+               double /*width_px*/) {
   QTextCursor cell = table.cellAt(row, column).firstCursorPosition();
   QTextBlockFormat format = cell.blockFormat();
   format.setAlignment(right ? Qt::AlignRight : Qt::AlignLeft);
+  format.setNonBreakableLines(right);
   cell.setBlockFormat(format);
   QTextCharFormat characters;
   characters.setFontPointSize(TABLE_POINTS);
-  if (row == 0) characters.setFontWeight(QFont::Bold);
+  if (bold) characters.setFontWeight(QFont::Bold);
   cell.insertText(qs(text), characters);
 }
 
-void insert_table(QTextCursor& cursor, const ledger::reports::PlanTable& table) {
+void insert_table(QTextCursor& cursor, const ledger::reports::PlanTable& table, double printable_mm,
+                  double dpi) {
   const int columns = static_cast<int>(table.headings.size());
-  const int rows = static_cast<int>(table.rows.size()) + 1;
+  const bool totals = !table.totals.empty();
+  const int rows = static_cast<int>(table.rows.size()) + 1 + (totals ? 1 : 0);
+  const auto money = [&](int column) {
+    return static_cast<std::size_t>(column) < table.money.size() && table.money[column];
+  };
+  // The widest amount of each money column, heading and totals included, in millimetres.
+  std::vector<double> amount_mm(static_cast<std::size_t>(columns), 0);
+  const QFontMetricsF plain(table_font(false));
+  const QFontMetricsF bold(table_font(true));
+  const auto widen = [&](int c, const std::string& text, const QFontMetricsF& metrics) {
+    const double mm = (metrics.horizontalAdvance(qs(text)) + 2 * CELL_PADDING + 2) / dpi * 25.4;
+    amount_mm[static_cast<std::size_t>(c)] = std::max(amount_mm[static_cast<std::size_t>(c)], mm);
+  };
+  for (int c = 0; c < columns; ++c) {
+    if (!money(c)) continue;
+    widen(c, table.headings[c], bold);
+    for (const auto& cells : table.rows) {
+      if (c < static_cast<int>(cells.size())) widen(c, cells[c], plain);
+    }
+    if (totals && c < static_cast<int>(table.totals.size())) widen(c, table.totals[c], bold);
+  }
+  const std::vector<double> widths = _fitted_widths_mm(table.widths, amount_mm, printable_mm);
+
   QTextTableFormat format;
   format.setBorder(0);
   format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
   format.setCellSpacing(0);
-  format.setCellPadding(4);     // about a millimetre between neighbouring columns
-  format.setHeaderRowCount(1);  // repeated at the top of every page the table runs onto
+  format.setCellPadding(CELL_PADDING);  // about a millimetre between neighbouring columns
+  format.setHeaderRowCount(1);          // repeated at the top of every page the table runs onto
   format.setAlignment(Qt::AlignLeft);
   QList<QTextLength> lengths;
   double total = 0;
-  for (const double mm : _column_widths_mm(table.widths)) {
-    lengths.append(QTextLength(QTextLength::PercentageLength, mm / PRINTABLE_WIDTH_MM * 100));
+  for (const double mm : widths) {
+    lengths.append(QTextLength(QTextLength::PercentageLength, mm / printable_mm * 100));
     total += mm;
   }
   format.setColumnWidthConstraints(lengths);
-  format.setWidth(QTextLength(QTextLength::PercentageLength, total / PRINTABLE_WIDTH_MM * 100));
+  format.setWidth(QTextLength(QTextLength::PercentageLength, std::min(total / printable_mm * 100, 100.0)));
   QTextTable* out = cursor.insertTable(rows, columns, format);
-  const auto money = [&](int column) {
-    return static_cast<std::size_t>(column) < table.money.size() && table.money[column];
+  const auto room = [&](int c) {
+    return widths[static_cast<std::size_t>(c)] / 25.4 * dpi - 2 * CELL_PADDING - 2;
   };
-  for (int c = 0; c < columns; ++c) fill_cell(*out, 0, c, table.headings[c], money(c));
-  for (int r = 1; r < rows; ++r) {
+  for (int c = 0; c < columns; ++c) fill_cell(*out, 0, c, table.headings[c], money(c), true, room(c));
+  for (int r = 1; r <= static_cast<int>(table.rows.size()); ++r) {
     const auto& cells = table.rows[r - 1];
     for (int c = 0; c < columns && c < static_cast<int>(cells.size()); ++c) {
-      fill_cell(*out, r, c, cells[c], money(c));
+      fill_cell(*out, r, c, cells[c], money(c), false, room(c));
     }
   }
+  if (totals) {
+    for (int c = 0; c < columns && c < static_cast<int>(table.totals.size()); ++c) {
+      fill_cell(*out, rows - 1, c, table.totals[c], money(c), true, room(c));
+    }
+  }
+}
+
+void insert_line(QTextCursor& cursor, const std::string& text, double points, bool muted) {
+  QTextBlockFormat block;
+  block.setTopMargin(0);
+  block.setBottomMargin(0);
+  QTextCharFormat characters;
+  characters.setFontPointSize(points);
+  if (muted) characters.setForeground(QColor(0x5B, 0x6B, 0x63));
+  cursor.insertBlock(block, characters);
+  cursor.insertText(qs(text), characters);
+}
+
+// The chart on the first page, across the printable width.
+void insert_chart(QTextCursor& cursor, QTextDocument& document, const ledger::reports::DrawPlan& plan,
+                  double printable_px) {
+  if (plan.shapes.empty()) return;
+  const QImage image = _chart_image(plan.shapes, 3);
+  const QUrl name(QStringLiteral("hearthbook://chart"));
+  document.addResource(QTextDocument::ImageResource, name, image);
+  QTextImageFormat picture;
+  picture.setName(name.toString());
+  picture.setWidth(printable_px);
+  picture.setHeight(printable_px * ledger::reports::CHART_HEIGHT / ledger::reports::CHART_WIDTH);
+  QTextBlockFormat block;
+  block.setTopMargin(0);
+  block.setBottomMargin(0);
+  cursor.insertBlock(block);
+  cursor.insertImage(picture);
 }
 
 // The resolution a text document is laid out in when it has no device of its
@@ -106,11 +184,129 @@ std::vector<double> _column_widths_mm(const std::vector<int>& widths_in_characte
   return mm;
 }
 
-std::optional<std::string> report_export_pdf(const ledger::reports::DrawPlan& plan, std::string_view label) {
+std::vector<double> _fitted_widths_mm(const std::vector<int>& widths_in_characters,
+                                      const std::vector<double>& amount_mm, double printable_mm) {
+  // The on-screen proportions first, scaled down together when too wide...
+  std::vector<double> mm;
+  for (const int width : widths_in_characters) mm.push_back(width * MM_PER_CHARACTER);
+  const double total = std::accumulate(mm.begin(), mm.end(), 0.0);
+  if (total > printable_mm) {
+    for (double& width : mm) width *= printable_mm / total;
+  }
+  // ...then every amount column widened to its widest amount, the room taken
+  // from the text columns in proportion.
+  double deficit = 0;
+  double text = 0;
+  for (std::size_t i = 0; i < mm.size(); ++i) {
+    const double amount = i < amount_mm.size() ? amount_mm[i] : 0;
+    if (amount > mm[i]) {
+      deficit += amount - mm[i];
+      mm[i] = amount;
+    } else if (amount <= 0) {
+      text += mm[i];
+    }
+  }
+  const double over = std::accumulate(mm.begin(), mm.end(), 0.0) - printable_mm;
+  if (deficit > 0 && over > 0) {
+    if (text > over) {
+      for (std::size_t i = 0; i < mm.size(); ++i) {
+        if (i >= amount_mm.size() || amount_mm[i] <= 0) mm[i] *= (text - over) / text;
+      }
+    } else {
+      const double sum = std::accumulate(mm.begin(), mm.end(), 0.0);
+      for (double& width : mm) width *= printable_mm / sum;
+    }
+  }
+  return mm;
+}
+
+std::string _page_footer(int page, int pages) {
+  return "Page " + std::to_string(page) + " of " + std::to_string(pages);
+}
+
+std::string _period_line(const ledger::reports::DrawPlan& plan, std::string_view label,
+                         std::string_view period) {
+  namespace r = ledger::reports;
+  const std::string_view code = r::report_code(label);
+  if (code == "tax") return "Tax year " + plan.period.value_or(std::string(period));
+  // The period the report was drawn for, when the caller names none.
+  const std::string drawn_for = plan.period.value_or("");
+  if (period.empty() && drawn_for != "All") period = drawn_for;
+  if (!period.empty()) return "Period: " + std::string(period);
+  const auto span = [](const std::string& first, const std::string& last) {
+    return first == last ? "Period: " + first : "Period: " + first + " to " + last;
+  };
+  if (const auto* months = std::get_if<std::vector<r::MonthIncomeExpense>>(&plan.rows);
+      months && !months->empty()) {
+    return span(months->front().month, months->back().month);
+  }
+  if (const auto* points = std::get_if<std::vector<r::NetWorthPoint>>(&plan.rows);
+      points && !points->empty()) {
+    return span(points->front().date, points->back().date);
+  }
+  if (const auto* rows = std::get_if<std::vector<r::ReportTransaction>>(&plan.rows); rows && !rows->empty()) {
+    return span(rows->back().date, rows->front().date);  // newest first
+  }
+  return "Period: all dates";
+}
+
+bool paint_report(const ledger::reports::DrawPlan& plan, std::string_view label, std::string_view period,
+                  QPagedPaintDevice& device) {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return false;
+  const ledger::reports::PlanTable table = ledger::reports::_plan_table(plan, label);
+  const QPageLayout layout = device.pageLayout();
+  const QRectF paint_mm = layout.paintRect(QPageLayout::Millimeter);
+  const double dpi = document_dpi();
+  const double to_px = dpi / 25.4;
+  const double body_height = (paint_mm.height() - FOOTER_MM) * to_px;
+
+  QTextDocument document;
+  // Each page's body is the printable area less the footer's room, in the
+  // document's own units; the pages are painted one by one below.
+  document.setPageSize(QSizeF(paint_mm.width() * to_px, body_height));
+  document.setDocumentMargin(0);
+  QTextCursor cursor(&document);
+  insert_heading(cursor, label);
+  insert_line(cursor, _period_line(plan, label, period), 10, true);
+  insert_chart(cursor, document, plan, paint_mm.width() * to_px);
+  if (!plan.caption.empty() && !plan.shapes.empty()) insert_line(cursor, plan.caption, 8, true);
+  insert_space(cursor, 6, dpi);
+  if (!table.headings.empty()) insert_table(cursor, table, paint_mm.width(), dpi);
+
+  QPainter painter;
+  if (!painter.begin(&device)) return false;
+  const int pages = document.pageCount();
+  const double device_per_px = device.logicalDpiY() / dpi;
+  const double page_device_height = paint_mm.height() / 25.4 * device.logicalDpiY();
+  const double page_device_width = paint_mm.width() / 25.4 * device.logicalDpiX();
+  for (int page = 0; page < pages; ++page) {
+    if (page > 0 && !device.newPage()) return false;
+    painter.save();
+    painter.scale(device.logicalDpiX() / dpi, device_per_px);
+    const QRectF body(0, page * body_height, paint_mm.width() * to_px, body_height);
+    painter.translate(0, -body.top());
+    painter.setClipRect(body);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = body;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    document.documentLayout()->draw(&painter, context);
+    painter.restore();
+    // The footer in the device's own units, so its point size is the device's.
+    QFont footer;
+    footer.setPointSizeF(8);
+    painter.setFont(footer);
+    painter.setPen(QColor(0x5B, 0x6B, 0x63));
+    const QFontMetricsF metrics(footer, &device);
+    painter.drawText(QRectF(0, page_device_height - metrics.height(), page_device_width, metrics.height()),
+                     Qt::AlignHCenter | Qt::AlignBottom, qs(_page_footer(page + 1, pages)));
+  }
+  return painter.end();
+}
+
+std::optional<std::string> report_export_pdf(const ledger::reports::DrawPlan& plan, std::string_view label,
+                                             std::string_view period) {
   // Text is laid out with the application's fonts: without one there is nothing to lay out with.
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return std::nullopt;
-  const ledger::reports::PlanTable table = ledger::reports::_plan_table(plan, label);
-
   QByteArray bytes;
   QBuffer buffer(&bytes);
   if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;
@@ -122,23 +318,7 @@ std::optional<std::string> report_export_pdf(const ledger::reports::DrawPlan& pl
                              QMarginsF(PAGE_MARGIN_MM, PAGE_MARGIN_MM, PAGE_MARGIN_MM, PAGE_MARGIN_MM),
                              QPageLayout::Millimeter);
     if (!writer.setPageLayout(layout)) return std::nullopt;
-
-    QTextDocument document;
-    // The page is the printable area itself (the writer keeps the margins),
-    // in the document's own units, so printing adds no margins of its own
-    // and scales each page onto the writer's.
-    const double dpi = document_dpi();
-    const QSizeF page_mm = layout.paintRect(QPageLayout::Millimeter).size();
-    document.setPageSize(QSizeF(page_mm.width() / 25.4 * dpi, page_mm.height() / 25.4 * dpi));
-    document.setDocumentMargin(0);
-
-    QTextCursor cursor(&document);
-    // The heading says what the figures cover, as the screen's caption does.
-    const bool whole = !plan.period || *plan.period == "All";
-    insert_heading(cursor, whole ? std::string(label) : std::string(label) + " \u2014 " + *plan.period);
-    insert_space(cursor, 6, dpi);
-    if (!table.headings.empty()) insert_table(cursor, table);
-    document.print(&writer);
+    if (!paint_report(plan, label, period, writer)) return std::nullopt;
   }
   buffer.close();
   if (!bytes.startsWith("%PDF")) return std::nullopt;
@@ -146,8 +326,8 @@ std::optional<std::string> report_export_pdf(const ledger::reports::DrawPlan& pl
 }
 
 std::optional<std::string> report_export_pdf_headless(const ledger::reports::DrawPlan& plan,
-                                                      std::string_view label) {
-  if (QCoreApplication::instance() != nullptr) return report_export_pdf(plan, label);
+                                                      std::string_view label, std::string_view period) {
+  if (QCoreApplication::instance() != nullptr) return report_export_pdf(plan, label, period);
   // No window is ever shown, so the offscreen platform serves wherever this
   // runs; the toolkit's own notices (no runtime folder, and the like) would
   // only clutter a script's output, so they are not printed meanwhile.
@@ -162,7 +342,7 @@ std::optional<std::string> report_export_pdf_headless(const ledger::reports::Dra
     static char name[] = "hearthbook-cli";
     static char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
-    pdf = report_export_pdf(plan, label);
+    pdf = report_export_pdf(plan, label, period);
   }
   qInstallMessageHandler(previous);
   return pdf;

@@ -77,12 +77,19 @@ std::optional<ImportRule> rule_match(Db& db, const ParsedRow& row) {
   return std::nullopt;
 }
 
-std::optional<std::int64_t> get_or_create_payee(Db& db, std::string_view name) {
+std::optional<std::int64_t> find_payee(Db& db, std::string_view name) {
   const std::string trimmed(_trim(name));
   if (trimmed.empty()) return std::nullopt;
   SQLite::Statement st(db, "SELECT id FROM payees WHERE name = ? COLLATE NOCASE ORDER BY id LIMIT 1");
   st.bind(1, trimmed);
   if (st.executeStep()) return st.getColumn("id").getInt64();
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> get_or_create_payee(Db& db, std::string_view name) {
+  const std::string trimmed(_trim(name));
+  if (trimmed.empty()) return std::nullopt;
+  if (const auto found = find_payee(db, trimmed)) return found;
   return create_payee(db, trimmed);
 }
 

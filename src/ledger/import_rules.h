@@ -51,6 +51,8 @@ void delete_rule(Db& db, std::int64_t rule_id);
 // The id of the payee named `name` (trimmed, ASCII case ignored), created
 // when there is none; nothing for a blank name.
 std::optional<std::int64_t> get_or_create_payee(Db& db, std::string_view name);
+// The same look-up without creating: absent when no payee has that name.
+[[nodiscard]] std::optional<std::int64_t> find_payee(Db& db, std::string_view name);
 
 namespace import_detail {
 

@@ -223,11 +223,13 @@ std::vector<reports::ReportTransaction> TransactionPages::rows(std::int64_t firs
   n = std::min(n, count_ - first);
   std::int64_t mark_position = 0;
   const RowKey* mark = nearest(marks_, first, mark_position);
-  SQLite::Statement st(db_,
-                       page_sql("t.id, t.date, t.amount_pence, t.memo, t.payee_id, a.name, p.name, c.name, "
-                                "t.transfer_id IS NOT NULL",
-                                reports::_filter_terms(filter_), mark != nullptr,
-                                "LEFT JOIN accounts a ON a.id = t.account_id "));
+  SQLite::Statement st(
+      db_,
+      page_sql("t.id, t.date, CASE WHEN a.is_liability = 1 THEN -t.amount_pence ELSE t.amount_pence END, "
+               "t.memo, t.payee_id, a.name, p.name, c.name, "
+               "t.transfer_id IS NOT NULL",
+               reports::_filter_terms(filter_), mark != nullptr,
+               "LEFT JOIN accounts a ON a.id = t.account_id "));
   reports::_bind_filter(st, filter_);
   bind_page(st, mark, n, mark ? first - mark_position : first);
   auto name = [&st](int column) {

@@ -27,6 +27,17 @@ Pence accrued_balance(Db& db, std::int64_t account_id) {
   return add_pence(st.getColumn("opening").getInt64(), st.getColumn("movement").getInt64());
 }
 
+Pence cleared_balance(Db& db, std::int64_t account_id) {
+  SQLite::Statement st(
+      db,
+      "SELECT a.opening_balance_pence AS opening, COALESCE((SELECT SUM(t.amount_pence) FROM transactions t "
+      "WHERE t.account_id = a.id AND t.status = 'normal' AND t.cleared = 1), 0) AS movement "
+      "FROM accounts a WHERE a.id = ?");
+  st.bind(1, account_id);
+  if (!st.executeStep()) throw Error("no account with id " + std::to_string(account_id));
+  return add_pence(st.getColumn("opening").getInt64(), st.getColumn("movement").getInt64());
+}
+
 Pence statement_difference(Db& db, std::int64_t account_id, Pence statement_pence) {
   return sub_pence(statement_pence, accrued_balance(db, account_id));
 }

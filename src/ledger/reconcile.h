@@ -30,6 +30,11 @@ struct ClearOptions {
 // Throws "no account with id N" for a missing account.
 [[nodiscard]] Pence accrued_balance(Db& db, std::int64_t account_id);
 
+// Opening balance plus the normal rows ticked as cleared, in the account's own
+// frame: what a statement that shows exactly those rows should say.
+// Throws "no account with id N" for a missing account.
+[[nodiscard]] Pence cleared_balance(Db& db, std::int64_t account_id);
+
 // Statement balance minus the accrued balance; 0 means reconciled.
 [[nodiscard]] Pence statement_difference(Db& db, std::int64_t account_id, Pence statement_pence);
 

@@ -54,9 +54,13 @@ inline constexpr std::string_view AXIS_COLOUR = "#D3E4D9";         // selection
 inline constexpr std::string_view SMALL_TEXT_COLOUR = "#5B6B63";   // muted
 inline constexpr std::string_view LEGEND_TEXT_COLOUR = "#10231C";  // dark
 inline constexpr std::string_view SLICE_OUTLINE = "#FFFFFF";       // white
-// mid_green, warning, money_out, header_text, selection, dark, muted, panel
-inline constexpr std::array<std::string_view, 8> PIE_COLOURS{"#1B7F5A", "#B7791F", "#C2413B", "#F5F7F5",
-                                                             "#D3E4D9", "#10231C", "#5B6B63", "#E7F2EC"};
+// Twelve colours told apart at a glance, none near the white slice outline.
+// A pie never repeats one: past twelve categories the smallest share one
+// slice, "Other".
+inline constexpr std::array<std::string_view, 12> PIE_COLOURS{"#1B7F5A", "#B7791F", "#C2413B", "#2B6CB0",
+                                                              "#6B46C1", "#0F8A8A", "#D53F8C", "#5B6B63",
+                                                              "#8C5A2B", "#7FA32A", "#1A365D", "#DD6B20"};
+inline constexpr std::string_view PIE_OTHER = "Other";
 inline constexpr std::string_view NOTHING_TO_CHART = "Nothing to chart yet.";
 
 // A labelled amount: a bar of a bar chart, or an item of the pie's legend.

@@ -10,6 +10,7 @@
 #include "ledger/error.h"
 #include "ledger/period.h"
 #include "ledger/quote.h"
+#include "ledger/plural.h"
 #include "ledger/report_charts.h"
 #include "ledger/trim.h"
 
@@ -205,13 +206,17 @@ DrawPlan report_figures(Db& db, std::string_view label, std::string_view period,
 
 std::string _chart_caption(std::string_view code, const DrawPlan& plan) {
   if (code == "income") {
-    return "Monthly money in vs money out \u2014 " + std::to_string(plan.bars.size() / 2) + " month(s)";
+    return "Monthly money in vs money out \u2014 " +
+           count_of(static_cast<std::int64_t>(plan.bars.size() / 2), "month");
   }
   if (code == "spend") {
-    return "Money out by category \u2014 " + std::to_string(plan.slices.size()) + " categor(y|ies)";
+    // Every line of the table, those with nothing spent (no slice) too.
+    return "Money out by category \u2014 " +
+           count_of(static_cast<std::int64_t>(plan.items.size()), "category", "categories");
   }
   if (code == "networth") {
-    return "Net worth after each transaction date \u2014 " + std::to_string(plan.points.size()) + " point(s)";
+    return "Net worth after each transaction date \u2014 " +
+           count_of(static_cast<std::int64_t>(plan.points.size()), "point");
   }
   if (code == "budget") return "Budget limit vs actual spend";
   if (code == "tax-summary") return "Tax-year summary " + plan.period.value_or("");

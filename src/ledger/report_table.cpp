@@ -27,9 +27,19 @@ void _csv_record(std::string& out, const std::vector<std::string>& fields, const
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out += ',';
     const bool amount = i < money.size() && money[i];
-    out += _csv_field(amount ? fields[i] : _csv_text_cell(fields[i]));
+    out += _csv_field(amount ? _csv_amount(fields[i]) : _csv_text_cell(fields[i]));
   }
   out += "\r\n";
+}
+
+// Sums one money column of the records.
+template <typename Record, typename Amount>
+std::string _total(const DrawPlan& plan, Amount amount) {
+  Pence sum = 0;
+  if (const auto* records = std::get_if<std::vector<Record>>(&plan.rows)) {
+    for (const auto& record : *records) sum = add_pence(sum, amount(record));
+  }
+  return _money(sum);
 }
 
 }  // namespace
@@ -44,6 +54,9 @@ PlanTable _plan_table(const DrawPlan& plan, std::string_view label) {
     _fill<MonthIncomeExpense>(table, plan, [](const MonthIncomeExpense& r) {
       return std::vector<std::string>{r.month, _money(r.income), _money(r.expense), _money(r.net)};
     });
+    table.totals = {"Total", _total<MonthIncomeExpense>(plan, [](const auto& r) { return r.income; }),
+                    _total<MonthIncomeExpense>(plan, [](const auto& r) { return r.expense; }),
+                    _total<MonthIncomeExpense>(plan, [](const auto& r) { return r.net; })};
   } else if (code == "spend") {
     table.headings = {"Category", "Spent"};
     table.widths = {30, 16};
@@ -51,6 +64,7 @@ PlanTable _plan_table(const DrawPlan& plan, std::string_view label) {
     _fill<CategoryAmount>(table, plan, [](const CategoryAmount& r) {
       return std::vector<std::string>{r.name, _money(r.amount_pence)};
     });
+    table.totals = {"Total", _total<CategoryAmount>(plan, [](const auto& r) { return r.amount_pence; })};
   } else if (code == "networth") {
     table.headings = {"Date", "Net worth"};
     table.widths = {16, 18};
@@ -66,6 +80,9 @@ PlanTable _plan_table(const DrawPlan& plan, std::string_view label) {
       return std::vector<std::string>{r.name, _money(r.limit_pence), _money(r.actual_pence),
                                       _money(r.delta_pence)};
     });
+    table.totals = {"Total", _total<BudgetActual>(plan, [](const auto& r) { return r.limit_pence; }),
+                    _total<BudgetActual>(plan, [](const auto& r) { return r.actual_pence; }),
+                    _total<BudgetActual>(plan, [](const auto& r) { return r.delta_pence; })};
   } else if (code == "tax") {
     table.headings = {"", "Amount"};
     table.widths = {24, 18};
@@ -86,6 +103,9 @@ PlanTable _plan_table(const DrawPlan& plan, std::string_view label) {
     table.widths = {11, 18, 16, 16, 13, 30};
     table.money = {false, false, false, false, true, false};
     _fill<ReportTransaction>(table, plan, transaction_cells);
+    table.totals = {
+        "Total", "", "", "", _total<ReportTransaction>(plan, [](const auto& r) { return r.amount_pence; }),
+        ""};
   }
   return table;
 }
@@ -103,7 +123,11 @@ std::string report_export_csv(Db& /*db*/, const DrawPlan& plan, std::string_view
   const PlanTable table = _plan_table(plan, label);
   std::string out;
   if (table.headings.empty()) return out;
-  _csv_record(out, table.headings, {});
+  std::vector<std::string> headings = table.headings;
+  for (std::size_t i = 0; i < headings.size() && i < table.money.size(); ++i) {
+    if (table.money[i]) headings[i] += " (GBP)";
+  }
+  _csv_record(out, headings, {});
   for (const auto& row : table.rows) _csv_record(out, row, table.money);
   return out;
 }
@@ -112,6 +136,16 @@ std::string csv_record(const std::vector<std::string>& fields, const std::vector
   std::string out;
   _csv_record(out, fields, money);
   return out;
+}
+
+std::string _csv_amount(const std::string& money_text) {
+  std::string plain;
+  for (const char c : money_text) {
+    if (c == '-' || c == '.' || (c >= '0' && c <= '9')) plain += c;
+  }
+  // Anything that is not money text ("", a note) is left as it was.
+  const bool money = money_text.find("\xC2\xA3") != std::string::npos && !plain.empty();
+  return money ? plain : _csv_text_cell(money_text);
 }
 
 std::string _csv_text_cell(const std::string& text) {

@@ -16,11 +16,15 @@
 namespace hb::ledger::reports {
 namespace {
 
-// Every categorised money line of the ledger in the held frame: a row with a
-// single category, or one part of a split row under the part's category. A row
-// that has parts counts through them alone, so a category left on a split row
-// cannot count its amount twice. Mirror legs never appear: a transfer counts
-// once, through its canonical leg, and only when that leg was given a category.
+// Every money line of the ledger in the held frame: a row with a single
+// category, one part of a split row under the part's category, or a row with
+// no category at all, counted as "Uncategorised" income when money came in
+// and expense when it went out (so an imported month without categories still
+// shows its money). A row that has parts counts through them alone, so a
+// category left on a split row cannot count its amount twice. Mirror legs
+// never appear: a transfer counts once, through its canonical leg, and only
+// when that leg was given a category; an uncategorised transfer only moves
+// money between the household's own accounts and stays out.
 // A window is a plain date range the date index serves; with none, reports
 // read most of the table, so one sequential pass (NOT INDEXED) beats walking
 // an index and fetching each row from it.
@@ -31,15 +35,18 @@ std::string _lines_cte(const DateWindow& window) {
   const char* scan = dates.empty() ? "transactions t NOT INDEXED" : "transactions t";
   return std::string(R"sql(
 WITH lines AS (
-  SELECT t.date AS date, t.status AS status, c.id AS category_id, c.name AS name, c.kind AS kind,
-         CASE WHEN a.is_liability = 1 THEN -t.amount_pence ELSE t.amount_pence END AS value
-  FROM )sql") +
+  SELECT date, status, category_id, COALESCE(name, 'Uncategorised') AS name,
+         COALESCE(kind, CASE WHEN value > 0 THEN 'income' ELSE 'expense' END) AS kind, value
+  FROM (
+    SELECT t.date AS date, t.status AS status, c.id AS category_id, c.name AS name, c.kind AS kind,
+           CASE WHEN a.is_liability = 1 THEN -t.amount_pence ELSE t.amount_pence END AS value
+    FROM )sql") +
          scan + R"sql(
-  JOIN accounts a ON a.id = t.account_id
-  JOIN categories c ON c.id = t.category_id
-  WHERE (t.transfer_id IS NULL OR t.transfer_id = t.id)
-    AND NOT EXISTS (SELECT 1 FROM tx_splits s WHERE s.transaction_id = t.id))sql" +
-         dates + R"sql(
+    JOIN accounts a ON a.id = t.account_id
+    LEFT JOIN categories c ON c.id = t.category_id
+    WHERE (t.transfer_id IS NULL OR (t.transfer_id = t.id AND c.id IS NOT NULL))
+      AND NOT EXISTS (SELECT 1 FROM tx_splits s WHERE s.transaction_id = t.id))sql" +
+         dates + R"sql()
   UNION ALL
   SELECT t.date, t.status, c.id, c.name, c.kind,
          CASE WHEN a.is_liability = 1 THEN -s.amount_pence ELSE s.amount_pence END
@@ -62,7 +69,7 @@ void _bind_window(SQLite::Statement& st, const DateWindow& window) {
 std::map<std::int64_t, Pence> _spending_by_category(Db& db, const DateWindow& window) {
   SQLite::Statement st(db, _lines_cte(window) + R"sql(
     SELECT category_id, SUM(CASE WHEN status = 'normal' THEN value ELSE 0 END) AS total
-    FROM lines WHERE kind = 'expense' GROUP BY category_id)sql");
+    FROM lines WHERE kind = 'expense' AND category_id IS NOT NULL GROUP BY category_id)sql");
   _bind_window(st, window);
   std::map<std::int64_t, Pence> result;
   while (st.executeStep()) {
@@ -243,7 +250,8 @@ std::vector<SearchResult> search(Db& db, std::string_view text, int limit) {
   if (needle.empty()) return {};
   // The user's % and _ stay wildcards; the text is still only ever a bound value.
   SQLite::Statement st(db, R"sql(
-    SELECT t.id AS id, t.date AS date, t.amount_pence AS amount_pence, COALESCE(t.memo, '') AS memo,
+    SELECT t.id AS id, t.date AS date,
+           CASE WHEN a.is_liability = 1 THEN -t.amount_pence ELSE t.amount_pence END AS amount_pence, COALESCE(t.memo, '') AS memo,
            COALESCE(p.name, '') AS payee, COALESCE(c.name, '') AS category, a.name AS account
     FROM transactions t
     JOIN accounts a ON a.id = t.account_id
@@ -298,7 +306,8 @@ void _bind_filter(SQLite::Statement& st, const TransactionFilter& filter) {
 void for_each_transaction(Db& db, const TransactionFilter& filter,
                           const std::function<void(ReportTransaction&&)>& each) {
   SQLite::Statement st(db, std::string(R"sql(
-    SELECT t.id AS id, t.date AS date, t.amount_pence AS amount_pence, t.memo AS memo,
+    SELECT t.id AS id, t.date AS date,
+           CASE WHEN a.is_liability = 1 THEN -t.amount_pence ELSE t.amount_pence END AS amount_pence, t.memo AS memo,
            t.account_id AS account_id, t.payee_id AS payee_id, t.category_id AS category_id,
            a.name AS account_name, p.name AS payee_name, c.name AS category_name,
            t.transfer_id IS NOT NULL AS is_transfer

@@ -59,7 +59,7 @@ struct BudgetActual {
 struct SearchResult {
   std::int64_t id = 0;
   std::string date;
-  Pence amount_pence = 0;  // as stored, in its own account's frame
+  Pence amount_pence = 0;  // money into (+) or out of (-) its own account, a card's or loan's too
   std::string memo;        // empty when none
   std::string payee;
   std::string category;
@@ -100,7 +100,9 @@ class SharedName {
 struct ReportTransaction {
   std::int64_t id = 0;
   std::string date;
-  Pence amount_pence = 0;  // as stored, in its own account's frame
+  // Money into (+) or out of (-) its own account: a card charge is money out,
+  // so a list of several accounts reads one way.
+  Pence amount_pence = 0;
   std::optional<std::string> memo = std::nullopt;
   std::optional<std::int64_t> payee_id = std::nullopt;
   SharedName account_name{};

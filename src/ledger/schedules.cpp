@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* SELECT_SCHEDULE =
     "SELECT id, frequency, next_date, last_date, from_account_id, to_account_id, amount_pence, payee_id, "
-    "category_id, memo, enabled, active FROM schedules";
+    "category_id, memo, enabled, active, day_of_month FROM schedules";
 
 bool known_frequency(std::string_view frequency) {
   return std::find(FREQUENCIES.begin(), FREQUENCIES.end(), frequency) != FREQUENCIES.end();
@@ -53,6 +53,7 @@ Schedule read_schedule(SQLite::Statement& st) {
   s.memo = opt_text(st.getColumn("memo"));
   s.enabled = st.getColumn("enabled").getInt() != 0;
   s.active = st.getColumn("active").getInt() != 0;
+  if (const auto day = opt_int(st.getColumn("day_of_month"))) s.day_of_month = static_cast<int>(*day);
   return s;
 }
 
@@ -62,7 +63,12 @@ std::vector<Schedule> read_all(SQLite::Statement& st) {
   return result;
 }
 
-// Writes one schedule's rows for the run date and returns their ids.
+int day_of(std::string_view date) {
+  const auto parsed = dates::parse_iso(date);
+  return parsed ? parsed->day : 0;
+}
+
+// Writes one schedule's row (or transfer pair) for one date and returns the ids.
 std::vector<std::int64_t> post(Db& db, const Schedule& s, const std::string& run_date) {
   // A memo of only white space is no memo: the rows still say where they came from.
   const bool blank = detail::trim_view(s.memo.value_or("")).empty();
@@ -86,14 +92,16 @@ std::vector<std::int64_t> post(Db& db, const Schedule& s, const std::string& run
 
 namespace detail {
 
-std::string _advance_date(std::string_view date, std::string_view frequency) {
+std::string _advance_date(std::string_view date, std::string_view frequency, int day_of_month) {
   require_frequency(frequency);
   require_valid_date(date);
   const dates::Ymd from = *dates::parse_iso(date);
-  // Each step starts from the date given, so a day clamped once stays clamped.
   if (frequency == "weekly") return dates::format_iso(dates::add_days(from, 7));
   const int months = frequency == "monthly" ? 1 : frequency == "quarterly" ? 3 : 12;
-  return dates::format_iso(dates::add_months(from, months));
+  dates::Ymd to = dates::add_months({from.year, from.month, 1}, months);
+  const int wanted = day_of_month >= 1 && day_of_month <= 31 ? day_of_month : from.day;
+  to.day = std::min(wanted, dates::days_in_month(to.year, to.month));
+  return dates::format_iso(to);
 }
 
 }  // namespace detail
@@ -124,7 +132,7 @@ std::int64_t create_schedule(Db& db, std::string_view frequency, std::optional<s
   SQLite::Statement st(
       db,
       "INSERT INTO schedules (frequency, next_date, from_account_id, to_account_id, amount_pence, "
-      "payee_id, category_id, memo, enabled, active) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, 1)");
+      "payee_id, category_id, memo, enabled, active, day_of_month) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, 1, ?)");
   st.bind(1, std::string(frequency));
   st.bind(2, next_date);
   st.bind(3, *from_account_id);
@@ -133,6 +141,7 @@ std::int64_t create_schedule(Db& db, std::string_view frequency, std::optional<s
   bind_opt(st, 6, options.payee_id);
   bind_opt(st, 7, options.category_id);
   bind_opt(st, 8, options.memo);
+  st.bind(9, day_of(next_date));
   st.exec();
   const std::int64_t id = db.getLastInsertRowid();
   write.commit();
@@ -155,11 +164,38 @@ std::vector<Schedule> list_schedules(Db& db, bool include_inactive) {
 
 void set_enabled(Db& db, std::int64_t schedule_id, bool enabled) {
   WriteScope write(db);
+  const auto before = get_schedule(db, schedule_id);
   SQLite::Statement st(db, "UPDATE schedules SET enabled = ? WHERE id = ?");
   st.bind(1, enabled ? 1 : 0);
   st.bind(2, schedule_id);
   st.exec();
+  if (enabled && before && !before->enabled && dates::is_iso_date(before->next_date)) {
+    // What fell due while paused is posted once at most: the latest missed
+    // occurrence stays due, the ones before it are skipped.
+    const std::string now = today();
+    const int day = before->day_of_month.value_or(day_of(before->next_date));
+    std::string next = before->next_date;
+    for (std::string step = detail::_advance_date(next, before->frequency, day); step <= now;
+         step = detail::_advance_date(step, before->frequency, day)) {
+      next = step;
+    }
+    if (next != before->next_date) {
+      SQLite::Statement move_on(db, "UPDATE schedules SET next_date = ? WHERE id = ?");
+      move_on.bind(1, next);
+      move_on.bind(2, schedule_id);
+      move_on.exec();
+    }
+  }
   write.commit();
+}
+
+bool delete_schedule(Db& db, std::int64_t schedule_id) {
+  WriteScope write(db);
+  SQLite::Statement st(db, "DELETE FROM schedules WHERE id = ?");
+  st.bind(1, schedule_id);
+  const int changed = st.exec();
+  write.commit();
+  return changed > 0;
 }
 
 int update_schedule(Db& db, std::int64_t schedule_id, const ScheduleUpdate& f) {
@@ -188,6 +224,7 @@ int update_schedule(Db& db, std::int64_t schedule_id, const ScheduleUpdate& f) {
   if (f.payee_id) add("payee_id", OptInt(*f.payee_id));
   if (f.frequency) add("frequency", OptText(*f.frequency));
   if (f.next_date) add("next_date", OptText(*f.next_date));
+  if (f.next_date) add("day_of_month", OptInt(day_of(*f.next_date)));
   if (f.category_id) add("category_id", OptInt(*f.category_id));
   if (f.amount_pence) add("amount_pence", OptInt(*f.amount_pence));
   if (f.to_account_id) add("to_account_id", OptInt(*f.to_account_id));
@@ -215,7 +252,7 @@ std::vector<Schedule> due_schedules(Db& db, const std::optional<std::string>& on
   return read_all(st);
 }
 
-std::vector<std::int64_t> process_due(Db& db, const ProcessOptions& options) {
+std::vector<DueRun> plan_due(Db& db, const ProcessOptions& options) {
   const std::string run_date = options.date.value_or(today());
   require_valid_date(run_date);
   std::vector<Schedule> work;
@@ -226,17 +263,41 @@ std::vector<std::int64_t> process_due(Db& db, const ProcessOptions& options) {
   } else {
     work = due_schedules(db, run_date);
   }
+  std::vector<DueRun> plan;
+  for (Schedule& s : work) {
+    require_valid_date(s.next_date);
+    DueRun run{.schedule = std::move(s)};
+    const Schedule& schedule = run.schedule;
+    const int day = schedule.day_of_month.value_or(day_of(schedule.next_date));
+    for (std::string due = schedule.next_date; due <= run_date;
+         due = detail::_advance_date(due, schedule.frequency, day)) {
+      run.dates.push_back(due);
+    }
+    if (run.dates.empty()) run.dates.push_back(run_date);  // run by id before it is due: paid early
+    plan.push_back(std::move(run));
+  }
+  return plan;
+}
 
-  // One transaction for the whole run: the writes below join it.
+std::vector<std::int64_t> process_due(Db& db, const ProcessOptions& options) {
+  // One transaction for the whole run, the plan read inside it: the writes
+  // below join it.
   WriteScope write(db);
+  const std::vector<DueRun> plan = plan_due(db, options);
   std::vector<std::int64_t> created;
   SQLite::Statement move_on(db, "UPDATE schedules SET last_date = ?, next_date = ? WHERE id = ?");
-  for (const Schedule& s : work) {
-    const auto ids = post(db, s, run_date);
-    created.insert(created.end(), ids.begin(), ids.end());
+  for (const DueRun& run : plan) {
+    const Schedule& s = run.schedule;
+    for (const std::string& date : run.dates) {
+      const auto ids = post(db, s, date);
+      created.insert(created.end(), ids.begin(), ids.end());
+    }
+    // Paid early, the occurrence it stands for is the one at next_date.
+    const std::string last_due = run.dates.back() < s.next_date ? s.next_date : run.dates.back();
     move_on.reset();
-    move_on.bind(1, run_date);
-    move_on.bind(2, detail::_advance_date(run_date, s.frequency));
+    move_on.bind(1, run.dates.back());
+    move_on.bind(2,
+                 detail::_advance_date(last_due, s.frequency, s.day_of_month.value_or(day_of(s.next_date))));
     move_on.bind(3, s.id);
     move_on.exec();
   }

@@ -34,6 +34,10 @@ struct Schedule {
   std::optional<std::string> memo{};
   bool enabled = true;
   bool active = true;
+  // The day of the month a monthly, quarterly or yearly schedule falls on,
+  // kept when a short month clamps one due date (31 Jan, 28 Feb, 31 Mar).
+  // Absent on rows written before it was kept: the next due date's day.
+  std::optional<int> day_of_month{};
 
   [[nodiscard]] bool is_transfer() const { return to_account_id.has_value(); }
 };
@@ -80,30 +84,52 @@ struct ProcessOptions {
 // active ones.
 [[nodiscard]] std::vector<Schedule> list_schedules(Db& db, bool include_inactive = false);
 
-// Pauses (false) or resumes (true). Schedules are never deleted.
+// Pauses (false) or resumes (true). Resuming a paused schedule whose due
+// date has passed keeps only its latest missed occurrence due: what fell due
+// while it was paused is posted once at most, not once per missed step.
 void set_enabled(Db& db, std::int64_t schedule_id, bool enabled);
 
 // Returns the number of schedules changed (0 with no fields or no such id).
+// A new next_date also becomes the day of the month the schedule keeps.
 int update_schedule(Db& db, std::int64_t schedule_id, const ScheduleUpdate& fields);
+
+// Deletes a schedule. Rows it has already posted stay in the ledger. Returns
+// false when there is no such schedule.
+bool delete_schedule(Db& db, std::int64_t schedule_id);
 
 // Enabled, active schedules due on or before the date (default today),
 // ordered by next_date, then id.
 [[nodiscard]] std::vector<Schedule> due_schedules(Db& db,
                                                   const std::optional<std::string>& on = std::nullopt);
 
-// Posts every due schedule (or the one asked for) dated the run date and moves
-// each on one step from the run date, in one transaction: every schedule is
-// posted and moved on, or nothing is. Returns the ids of the rows created, in
-// creation order (a transfer's source leg before its mirror).
+// What a run would post: each schedule with the dates of its rows.
+struct DueRun {
+  Schedule schedule{};
+  std::vector<std::string> dates{};  // "YYYY-MM-DD", oldest first
+};
+
+// The rows process_due would write with the same options, writing nothing.
+// A schedule posts every occurrence due on or before the run date, each on its
+// own due date. One run by id that is not yet due posts one row, dated the
+// run date (paid early).
+[[nodiscard]] std::vector<DueRun> plan_due(Db& db, const ProcessOptions& options = {});
+
+// Posts every due schedule (or the one asked for) as plan_due describes and
+// moves each on from its last due date, keeping its day of the month, in one
+// transaction: every schedule is posted and moved on, or nothing is. Running
+// twice posts nothing the second time. Returns the ids of the rows created,
+// in creation order (a transfer's source leg before its mirror).
 std::vector<std::int64_t> process_due(Db& db, const ProcessOptions& options = {});
 
 // The local calendar date, "YYYY-MM-DD"; every "today" of schedules.
 [[nodiscard]] std::string today();
 
 namespace detail {
-// One step of the frequency from the date, the day clamped to the target
+// One step of the frequency from the date. Monthly, quarterly and yearly
+// steps land on day_of_month (0: the date's own day), clamped to the target
 // month's length. Throws Error "unknown frequency: '...'".
-[[nodiscard]] std::string _advance_date(std::string_view date, std::string_view frequency);
+[[nodiscard]] std::string _advance_date(std::string_view date, std::string_view frequency,
+                                        int day_of_month = 0);
 }  // namespace detail
 
 }  // namespace hb::ledger

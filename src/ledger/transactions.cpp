@@ -191,6 +191,12 @@ std::vector<std::int64_t> edit_transaction(Db& db, std::int64_t transaction_id, 
   if (edit.payee_id) add("payee_id");
   if (edit.category_id) add("category_id");
   if (edit.memo) add("memo");
+  // A row checked against a statement no longer matches it once its amount
+  // or date changes: it must be ticked again.
+  if ((edit.amount_pence && *edit.amount_pence != row->amount_pence) ||
+      (edit.date && *edit.date != row->date)) {
+    sets += std::string(sets.empty() ? "" : ", ") + "cleared = 0";
+  }
   // A split row carries no single category of its own.
   const bool clear_category = edit.splits && row->category_id;
   if (clear_category) sets += std::string(sets.empty() ? "" : ", ") + "category_id = NULL";

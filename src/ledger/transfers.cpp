@@ -66,9 +66,10 @@ bool canonical_is_money_in(Db& db, std::int64_t canonical_id) {
 }
 
 // Writes the given fields of one row; fixed column names only, every value bound.
-void update_row(Db& db, std::int64_t id, const std::optional<Pence>& amount,
+void update_row(Db& db, const Transaction& before, const std::optional<Pence>& amount,
                 const std::optional<std::string>& date, const std::optional<std::int64_t>& payee_id,
                 const std::optional<std::int64_t>& category_id) {
+  const std::int64_t id = before.id;
   std::string sets;
   auto add = [&sets](const char* column) { sets += std::string(column) + " = ?, "; };
   if (amount) add("amount_pence");
@@ -76,6 +77,9 @@ void update_row(Db& db, std::int64_t id, const std::optional<Pence>& amount,
   if (payee_id) add("payee_id");
   if (category_id) add("category_id");
   if (sets.empty()) return;
+  // A row checked against a statement no longer matches it once its amount
+  // or date changes: it must be ticked again.
+  if ((amount && *amount != before.amount_pence) || (date && *date != before.date)) sets += "cleared = 0, ";
   SQLite::Statement st(db, "UPDATE transactions SET " + sets + "updated_at = datetime('now') WHERE id = ?");
   int i = 1;
   if (amount) st.bind(i++, *amount);
@@ -166,7 +170,7 @@ std::vector<std::int64_t> apply_edit(Db& db, std::int64_t transaction_id, const 
     if (edit.amount_pence) require_amount(*edit.amount_pence);
     if (!edit.amount_pence && !edit.date && !edit.payee_id && !edit.category_id) return {};
     WriteScope write(db);
-    update_row(db, row->id, edit.amount_pence, edit.date, edit.payee_id, edit.category_id);
+    update_row(db, *row, edit.amount_pence, edit.date, edit.payee_id, edit.category_id);
     write.commit();
     return {row->id};
   }
@@ -202,7 +206,7 @@ std::vector<std::int64_t> apply_edit(Db& db, std::int64_t transaction_id, const 
   WriteScope write(db);
   for (const Transaction* leg : {&*row, &*partner}) {
     const bool is_canonical = leg == &canonical;
-    update_row(db, leg->id, is_canonical ? canonical_amount : mirror_amount, edit.date,
+    update_row(db, *leg, is_canonical ? canonical_amount : mirror_amount, edit.date,
                is_canonical ? edit.payee_id : std::nullopt, is_canonical ? edit.category_id : std::nullopt);
   }
   write.commit();

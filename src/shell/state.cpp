@@ -34,7 +34,7 @@ struct PaneKeys {
 // Whose state is dropped when the user goes anywhere else.
 constexpr std::array<PaneKeys, 8> PANE_STATE = {{
     {"IMPORT", {"import_preview", "import_result", "import_flip"}},
-    {"SCHEDULES", {"schedule_note", nullptr, nullptr}},
+    {"SCHEDULES", {"schedule_note", "schedule_edit", nullptr}},
     {"PAYEES", {"payee_note", "pay_role", nullptr}},
     {"ACCOUNTS", {"account_note", "accounts_filter", nullptr}},
     {"CATEGORIES", {"category_note", nullptr, nullptr}},

@@ -135,11 +135,12 @@ TEST(CliAccounts, HelpOnEveryCommandAndTheDefaultLedger) {
   hb::test::TempDir dir;
   const auto general = run_cli({"--help"});
   ASSERT_EQ(general.code, 0);
-  for (const char* name : {"accounts",  "add-account",     "add",     "transfer", "void",         "register",
-                           "parse-csv", "preview",         "import",  "imports",  "rollback",     "add-rule",
-                           "rules",     "delete-rule",     "report",  "search",   "add-schedule", "schedules",
-                           "run-due",   "budget",          "budgets", "snapshot", "backups",      "restore",
-                           "check",     "merge-categories"}) {
+  for (const char* name :
+       {"accounts",        "add-account", "add",     "transfer",        "void",         "register",
+        "parse-csv",       "preview",     "import",  "imports",         "rollback",     "add-rule",
+        "rules",           "delete-rule", "report",  "search",          "add-schedule", "edit-schedule",
+        "delete-schedule", "schedules",   "run-due", "budget",          "budgets",      "snapshot",
+        "backups",         "restore",     "check",   "merge-categories"}) {
     EXPECT_NE(general.out.find("  " + std::string(name) + " "), std::string::npos) << name;
     const auto help = run_cli({name, "--help"});
     EXPECT_EQ(help.code, 0) << name;

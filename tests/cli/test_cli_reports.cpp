@@ -85,16 +85,16 @@ TEST(CliReports, TableAndCsvAreTheReportsScreenOwn) {
   fill(l);
   const auto csv = l.run({"--csv", "report", "Income vs expense"});
   ASSERT_EQ(csv.code, 0) << csv.err;
-  EXPECT_EQ(csv.out.substr(0, 2 + csv.out.find("\r\n")), "Month,In,Out,Net\r\n");
-  EXPECT_NE(csv.out.find("2026-03,\"£2,000.00\",\"£1,050.00\",£950.00\r\n"), std::string::npos) << csv.out;
+  EXPECT_EQ(csv.out.substr(0, 2 + csv.out.find("\r\n")), "Month,In (GBP),Out (GBP),Net (GBP)\r\n");
+  EXPECT_NE(csv.out.find("2026-03,2000.00,1050.00,950.00\r\n"), std::string::npos) << csv.out;
 
   const auto tx = l.run({"report", "transactions", "--csv"});
   EXPECT_NE(tx.out.find("\"Food, drink\""), std::string::npos) << tx.out;
-  EXPECT_EQ(l.run({"report", "tax", "--csv", "--period", "2025"}).out.substr(0, 8), ",Amount\r");
+  EXPECT_EQ(l.run({"report", "tax", "--csv", "--period", "2025"}).out.substr(0, 14), ",Amount (GBP)\r");
 
   const auto table = l.run({"report", "spend"});
   ASSERT_EQ(table.code, 0);
-  EXPECT_NE(table.out.find("Money out by category — 2 categor(y|ies)"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("Money out by category — 2 categories"), std::string::npos) << table.out;
   EXPECT_NE(table.out.find("Category"), std::string::npos);
   EXPECT_NE(table.out.find("£1,000.00"), std::string::npos);
 

@@ -44,8 +44,9 @@ TEST(CliSchedules, SchedulesPostWhenDueAndMoveOn) {
   for (const auto& s : listed.as_array()) {
     if (s["id"].as_int() == rent["id"].as_int()) {
       found = true;
-      EXPECT_EQ(s["next_date"].as_string(), "2026-03-01");
-      EXPECT_EQ(s["last_date"].as_string(), "2026-02-01");
+      // Posted on its own due date; the 31st is kept past February.
+      EXPECT_EQ(s["next_date"].as_string(), "2026-02-28");
+      EXPECT_EQ(s["last_date"].as_string(), "2026-01-31");
     }
   }
   EXPECT_TRUE(found);
@@ -57,6 +58,14 @@ TEST(CliSchedules, SchedulesPostWhenDueAndMoveOn) {
   EXPECT_EQ(card["rows"][0]["amount_pence"].as_int(), 999);
   EXPECT_EQ(card["rows"][0]["memo"].as_string(), "Netflix");
   (void)netflix;
+
+  // Every missed week is posted, the preview first and writing nothing.
+  const auto preview = l.run({"run-due", "--date", "2026-03-22", "--preview"});
+  EXPECT_EQ(preview.out,
+            "Schedule #" + std::to_string(saving["id"].as_int()) +
+                ": 6 rows, dated 2026-03-08, 2026-03-15, 2026-03-22\nWould create 6 transactions; nothing "
+                "written.\n");
+  EXPECT_EQ(l.json({"register", "Savings Account"})["rows"].size(), 5u) << "1 + 4 weeks to 1 March";
 
   const struct {
     std::vector<std::string> args;
@@ -118,4 +127,29 @@ TEST(CliSchedules, BudgetsAreSetReplacedAndListed) {
     EXPECT_EQ(r.code, 1) << c.message;
     EXPECT_EQ(r.err, c.message + "\n");
   }
+}
+
+TEST(CliSchedules, EditAndDeleteASchedule) {
+  const Ledger l;
+  const auto rent = l.json(
+      {"add-schedule", "monthly", "Current Account", "-450", "--next", "2026-01-31", "--payee", "Landlord"});
+  const std::string id = std::to_string(rent["id"].as_int());
+  const auto edited = l.json({"edit-schedule", id, "--amount", "-475", "--payee", "", "--memo", "Rent"});
+  EXPECT_EQ(edited["amount_pence"].as_int(), -47500);
+  EXPECT_TRUE(edited["payee_id"].is_null());
+  EXPECT_EQ(edited["memo"].as_string(), "Rent");
+  EXPECT_EQ(edited["next_date"].as_string(), "2026-01-31") << "untouched";
+
+  // A transfer keeps a transfer's rules; the refusal changes nothing.
+  const auto refused = l.run({"edit-schedule", id, "--to", "Savings Account"});
+  EXPECT_NE(refused.code, 0);
+  EXPECT_NE(refused.err.find("a transfer's amount must be positive"), std::string::npos) << refused.err;
+  EXPECT_TRUE(l.json({"schedules"})[0]["to_account_id"].is_null());
+
+  const auto missing = l.run({"delete-schedule", "99"});
+  EXPECT_NE(missing.err.find("no such schedule: 99"), std::string::npos) << missing.err;
+  l.json({"run-due", "--date", "2026-01-31"});
+  EXPECT_EQ(l.run({"delete-schedule", id}).out, "Schedule #" + id + " deleted; the rows it posted stay.\n");
+  EXPECT_EQ(l.json({"schedules", "--all"}).size(), 0u);
+  EXPECT_EQ(l.json({"register", "Current Account"})["rows"].size(), 1u);
 }

@@ -211,11 +211,12 @@ TEST(Crash, KilledImportsSchedulesMergesAndRestoresLoseNothingAndHalfApplyNothin
          db.exec("COMMIT");
        },
        [](Db& db, const std::string& where) {
-         // A run posts each due schedule once and moves its date: every posting
-         // has both legs and a moved date, and the run is all or nothing.
+         // A run posts each schedule's six missed months and moves its date:
+         // every posting has both legs and a moved date, and the run is all or
+         // nothing.
          const auto legs = count(db, "SELECT COUNT(*) FROM transactions WHERE transfer_id IS NOT NULL");
          const auto moved = count(db, "SELECT COUNT(*) FROM schedules WHERE next_date <> '2026-01-01'");
-         EXPECT_EQ(legs, 2 * moved) << where;
+         EXPECT_EQ(legs, 2 * 6 * moved) << where;
          EXPECT_TRUE(moved == 0 || moved == SCHEDULES) << where << ": " << moved;
          EXPECT_EQ(count(db,
                          "SELECT COUNT(*) FROM (SELECT transfer_id FROM transactions WHERE transfer_id IS "

@@ -107,3 +107,40 @@ TEST(Reconcile, ThousandsOfIdsInOneTransaction) {
   EXPECT_EQ(set_cleared(*l, ids, {.cleared = false}), 4500);
   EXPECT_EQ(uncleared_rows(*l, l.cash).size(), 4500u);
 }
+
+TEST(Reconcile, TheClearedBalanceCountsOnlyTickedNormalRows) {
+  Statement l;
+  EXPECT_EQ(cleared_balance(*l, l.current), 10000);
+  const Ids both = {l.in, l.dropped};
+  (void)set_cleared(*l, both);
+  EXPECT_EQ(cleared_balance(*l, l.current), 12500) << "the void row is never cleared";
+  EXPECT_EQ(error_of([&] { (void)cleared_balance(*l, 999); }), "no account with id 999");
+}
+
+// A ticked row that no longer says what the statement said must be checked again.
+TEST(Reconcile, ChangingATickedRowsAmountOrDateClearsItsTickAndNothingElseDoes) {
+  Statement l;
+  const std::int64_t pair = make_transfer(*l, l.current, l.savings, "2026-01-08", 700).canonical_id;
+  const std::int64_t mirror = get_transfer_partner(*l, pair)->id;
+  const struct {
+    const char* what;
+    std::int64_t id;
+    TransactionEdit edit;
+    bool stays;
+  } cases[] = {
+      {"memo", l.out, {.memo = "milk"}, true},
+      {"payee", l.out, {.payee_id = l.tesco}, true},
+      {"same amount", l.out, {.amount_pence = -1000}, true},
+      {"same date", l.out, {.date = "2026-01-06"}, true},
+      {"amount", l.out, {.amount_pence = -1100}, false},
+      {"date", l.in, {.date = "2026-01-04"}, false},
+      {"transfer amount", pair, {.amount_pence = 800}, false},
+  };
+  for (const auto& c : cases) {
+    const Ids ids = {c.id, mirror};
+    (void)set_cleared(*l, ids);
+    (void)edit_transaction(*l, c.id, c.edit);
+    EXPECT_EQ(get_transaction(*l, c.id)->cleared, c.stays) << c.what;
+  }
+  EXPECT_FALSE(get_transaction(*l, mirror)->cleared) << "the other leg moved too";
+}

@@ -27,12 +27,19 @@ TEST_F(Reports, IncomeAndExpenseFollowTheCategoryKindNotTheSign) {
   add(current, "2026-03-03", -5000, "Groceries");
   add(current, "2026-03-04", 1000, "Groceries");  // a refund lowers spending
   void_transaction(db, add(current, "2026-03-05", -9999, "Groceries"));
-  add(current, "2026-03-06", -700);  // uncategorised: neither
+  add(current, "2026-03-06", -700);   // uncategorised money out: expense
+  add(current, "2026-03-07", 21500);  // uncategorised money in: income
 
-  EXPECT_EQ(income_vs_expense(db), (IncomeExpense{298000, 4000, 294000}));
+  EXPECT_EQ(income_vs_expense(db), (IncomeExpense{319500, 4700, 314800}));
   EXPECT_EQ(income_vs_expense(db, {"2026-03-03", "2026-03-03"}), (IncomeExpense{0, 5000, -5000}));
-  EXPECT_EQ(income_vs_expense(db, {"2026-03-04", std::nullopt}), (IncomeExpense{0, -1000, 1000}));
-  EXPECT_EQ(income_vs_expense(db, {"", ""}), (IncomeExpense{298000, 4000, 294000}));
+  EXPECT_EQ(income_vs_expense(db, {"2026-03-04", std::nullopt}), (IncomeExpense{21500, -300, 21800}));
+  EXPECT_EQ(income_vs_expense(db, {"", ""}), (IncomeExpense{319500, 4700, 314800}));
+  // Each on an "Uncategorised" line of its own side; a card spend is money out too.
+  add(card, "2026-03-08", 300);
+  EXPECT_EQ(category_breakdown(db, "income"),
+            (std::vector<CategoryAmount>{{"Salary", 298000}, {"Uncategorised", 21500}}));
+  EXPECT_EQ(category_breakdown(db, "expense"),
+            (std::vector<CategoryAmount>{{"Groceries", 4000}, {"Uncategorised", 1000}}));
 }
 
 TEST_F(Reports, TransferCountsOnlyThroughACategorisedSourceLegAndOnce) {
@@ -108,16 +115,18 @@ TEST_F(Reports, BreakdownListsVoidOnlyCategoriesAndRefusesOtherKinds) {
   EXPECT_TRUE(category_breakdown(db, "transfer").empty());
 }
 
-TEST_F(Reports, MonthsAppearInOrderWhenTheyHaveAnyCategorisedRow) {
+TEST_F(Reports, MonthsAppearInOrderWhenTheyHaveAnyRow) {
   add(current, "2026-03-15", -2000, "Fuel");
   add(current, "2026-01-31", 100000, "Salary");
   void_transaction(db, add(current, "2026-02-14", -300, "Gifts & charity"));
-  add(current, "2026-04-01", -50);  // uncategorised: no month of its own
+  add(current, "2026-04-01", -50);                           // uncategorised: still money out
+  make_transfer(db, current, savings, "2026-05-01", 40000);  // between own accounts: no month
 
-  EXPECT_EQ(monthly_income_expense(db),
-            (std::vector<MonthIncomeExpense>{
-                {"2026-01", 100000, 0, 100000}, {"2026-02", 0, 0, 0}, {"2026-03", 0, 2000, -2000}}));
-  EXPECT_EQ(monthly_income_expense(db, {"2026-02-01", std::nullopt}).size(), 2u);
+  EXPECT_EQ(monthly_income_expense(db), (std::vector<MonthIncomeExpense>{{"2026-01", 100000, 0, 100000},
+                                                                         {"2026-02", 0, 0, 0},
+                                                                         {"2026-03", 0, 2000, -2000},
+                                                                         {"2026-04", 0, 50, -50}}));
+  EXPECT_EQ(monthly_income_expense(db, {"2026-02-01", std::nullopt}).size(), 3u);
 }
 
 TEST_F(Reports, NetWorthAddsHeldOpeningBalancesAndOnlyNormalRows) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <set>
 
 #include "ledger/clock.h"
 #include "ledger/error.h"
@@ -108,20 +110,23 @@ TEST(PieGeometry, SlicesPositiveValuesClockwiseFromTwelve) {
 TEST(ChartShapes, BarsStandOnTheCanvasBaselineWithLabelsAndScale) {
   const auto shapes = chart_shapes(bar_plan({{"2026-03 in", 100}, {"2026-03 out", -50}}));
   const auto boxes = of_kind(shapes, Kind::rectangle);
-  ASSERT_EQ(boxes.size(), 2u);
+  ASSERT_EQ(boxes.size(), 4u) << "two bars and the legend's two swatches";
   expect_box(*boxes[0], 10, 290, 360, 150);
   EXPECT_EQ(boxes[0]->fill, BAR_IN);
   EXPECT_EQ(boxes[0]->colour, BAR_IN);
   expect_box(*boxes[1], 380, 150, 730, 80);
   EXPECT_EQ(boxes[1]->fill, BAR_OUT);
 
-  EXPECT_EQ(texts(shapes), (std::vector<std::string>{"in", "out", "0", "£1.00"}));
+  // The month under its pair of bars; each end of the scale signed, beside its own bar.
+  EXPECT_EQ(texts(shapes),
+            (std::vector<std::string>{"Mar 2026", "0", "£1.00", "-£0.50", "Money in", "Money out"}));
   const auto labels = of_kind(shapes, Kind::text);
-  EXPECT_DOUBLE_EQ(labels[0]->x0, 185);
+  EXPECT_DOUBLE_EQ(labels[0]->x0, 370);
   EXPECT_DOUBLE_EQ(labels[0]->y0, 4);
   EXPECT_EQ(labels[0]->font_size, 7);
-  EXPECT_EQ(labels[3]->anchor, ChartShape::Anchor::top_left);
-  EXPECT_DOUBLE_EQ(labels[3]->y0, 282);
+  EXPECT_EQ(labels[2]->anchor, ChartShape::Anchor::top_left);
+  EXPECT_DOUBLE_EQ(labels[2]->y0, 292) << "level with the top of the highest bar";
+  EXPECT_DOUBLE_EQ(labels[3]->y0, 90) << "level with the bottom of the lowest bar";
 
   const auto axis = of_kind(shapes, Kind::line);
   ASSERT_EQ(axis.size(), 1u);
@@ -131,15 +136,31 @@ TEST(ChartShapes, BarsStandOnTheCanvasBaselineWithLabelsAndScale) {
 
 TEST(ChartShapes, BarEdgeCases) {
   EXPECT_EQ(texts(chart_shapes(bar_plan({{"2026-01 in", 0}, {"2026-01 out", 0}}))),
-            (std::vector<std::string>{"in", "out", "0", "£0.01"}));
+            (std::vector<std::string>{"Jan 2026", "0", "Money in", "Money out"}));
 
+  // Two years of months: every second month is named, and names never meet.
   std::vector<ChartValue> many;
-  for (int i = 0; i < 14; ++i) many.push_back({"2026-01 in", 100 + i});
-  EXPECT_EQ(texts(chart_shapes(bar_plan(many))), (std::vector<std::string>{"0", "£1.13"}));
+  for (int m = 0; m < 24; ++m) {
+    char key[8];
+    std::snprintf(key, sizeof key, "%04d-%02d", 2025 + m / 12, 1 + m % 12);
+    many.push_back({std::string(key) + " in", 100 + m});
+    many.push_back({std::string(key) + " out", -50});
+  }
+  std::vector<const ChartShape*> months;
+  const auto many_shapes = chart_shapes(bar_plan(many));
+  for (const auto* text : of_kind(many_shapes, Kind::text)) {
+    if (text->y0 == 4) months.push_back(text);
+  }
+  ASSERT_EQ(months.size(), 12u);
+  EXPECT_EQ(months[0]->text, "Jan 2025");
+  EXPECT_EQ(months[1]->text, "Mar 2025");
+  for (std::size_t i = 1; i < months.size(); ++i) {
+    EXPECT_LE(months[i - 1]->x0 + months[i - 1]->max_width / 2, months[i]->x0 - months[i]->max_width / 2);
+  }
 
-  // Only a month's own bars shorten to "in" or "out"; category names stay whole.
-  EXPECT_EQ(texts(chart_shapes(bar_plan({{"Eating out", -500}, {"Pension income", 20}}))),
-            (std::vector<std::string>{"Eating out", "Pension income", "0", "£5.00"}));
+  // A budget's category names stay whole, and an overspend is labelled with its sign.
+  EXPECT_EQ(texts(chart_shapes(bar_plan({{"Eating out", -19900}, {"Pension income", 20}}))),
+            (std::vector<std::string>{"Eating out", "Pension income", "0", "£0.20", "-£199.00"}));
 
   const auto empty = chart_shapes(bar_plan({}));
   ASSERT_EQ(empty.size(), 1u);
@@ -170,7 +191,7 @@ TEST(ChartShapes, TextsAreLimitedSoNeighboursNeverMeet) {
   EXPECT_EQ(legend[0]->text.substr(legend[0]->text.size() - legend[0]->keep_tail), "  £1,234.56");
 }
 
-TEST(ChartShapes, PieSlicesAndALegendOfEveryItemUpToThirteen) {
+TEST(ChartShapes, PieSlicesEachOfItsOwnColourAndALegendLevelWithItsSwatches) {
   DrawPlan plan;
   plan.chart = "pie";
   plan.items = {{"A", 300}, {"B", 100}, {"C", 0}};
@@ -183,31 +204,40 @@ TEST(ChartShapes, PieSlicesAndALegendOfEveryItemUpToThirteen) {
   EXPECT_DOUBLE_EQ(slices[1]->extent, 90);
   EXPECT_EQ(slices[1]->fill, PIE_COLOURS[1]);
   EXPECT_EQ(slices[1]->colour, "#FFFFFF");
-  EXPECT_EQ(texts(shapes), (std::vector<std::string>{"A  £3.00", "B  £1.00", "C  £0.00"}));
+  // The legend names the slices; a category with nothing spent is in the table only.
+  EXPECT_EQ(texts(shapes), (std::vector<std::string>{"A  £3.00", "B  £1.00"}));
   const auto swatches = of_kind(shapes, Kind::rectangle);
-  ASSERT_EQ(swatches.size(), 3u);
-  expect_box(*swatches[2], 480, 214, 492, 226);
-  EXPECT_EQ(swatches[2]->fill, PIE_COLOURS[2]);
+  ASSERT_EQ(swatches.size(), 2u);
+  expect_box(*swatches[1], 480, 234, 492, 246);
+  EXPECT_EQ(swatches[1]->fill, PIE_COLOURS[1]);
+  const auto legend = of_kind(shapes, Kind::text);
+  EXPECT_DOUBLE_EQ(legend[1]->y0, swatches[1]->y1) << "the text's top level with its swatch's";
 
-  for (int i = 0; i < 15; ++i) plan.items.push_back({"X", 1});
+  // Past twelve, the smallest share one "Other" slice: no colour is used twice.
+  for (int i = 0; i < 15; ++i) plan.items.push_back({"X" + std::to_string(i), 1});
   plan.slices = pie_geometry(plan.items);
   const auto long_legend = chart_shapes(plan);
-  EXPECT_EQ(texts(long_legend).size(), 13u);
-  EXPECT_EQ(of_kind(long_legend, Kind::rectangle)[8]->fill, PIE_COLOURS[0]);  // the colours cycle
+  const auto long_texts = texts(long_legend);
+  ASSERT_EQ(long_texts.size(), 12u);
+  EXPECT_EQ(long_texts.back(), "Other  £0.06");
+  std::set<std::string> fills;
+  for (const auto* slice : of_kind(long_legend, Kind::pie_slice)) fills.insert(slice->fill);
+  EXPECT_EQ(fills.size(), 12u);
+  EXPECT_EQ(std::set<std::string_view>(PIE_COLOURS.begin(), PIE_COLOURS.end()).size(), PIE_COLOURS.size());
 
   plan.items = {{"Refunds", -100}, {"Nothing", 0}};
   plan.slices = pie_geometry(plan.items);
   EXPECT_EQ(texts(chart_shapes(plan)), (std::vector<std::string>{"Nothing to chart yet."}));
 }
 
-TEST(ChartShapes, LineRunsFromTheLowestValueOrZeroToTheHighestOrOnePenny) {
+TEST(ChartShapes, TheLineIsScaledToItsOwnRange) {
   DrawPlan plan;
   plan.chart = "line";
   plan.points = {{"2026-01-01", 5000}};
   auto shapes = chart_shapes(plan);
   auto dots = of_kind(shapes, Kind::oval);
   ASSERT_EQ(dots.size(), 1u);
-  expect_box(*dots[0], 7, 257, 13, 263);
+  expect_box(*dots[0], 7, 137, 13, 143);              // a flat series sits in the middle
   EXPECT_EQ(of_kind(shapes, Kind::line).size(), 1u);  // the base line only
 
   plan.points = {{"2026-01-01", -300}, {"2026-01-02", -100}, {"2026-01-03", -300}};
@@ -216,13 +246,13 @@ TEST(ChartShapes, LineRunsFromTheLowestValueOrZeroToTheHighestOrOnePenny) {
   ASSERT_EQ(dots.size(), 3u);
   EXPECT_DOUBLE_EQ(dots[0]->y0 + 3, 20);
   EXPECT_DOUBLE_EQ(dots[1]->x0 + 3, 370);
-  EXPECT_DOUBLE_EQ(dots[1]->y0 + 3, 20 + 200.0 / 301 * 240);
+  EXPECT_DOUBLE_EQ(dots[1]->y0 + 3, 260) << "the highest at the top, not near the bottom";
   EXPECT_DOUBLE_EQ(dots[2]->x0 + 3, 730);
   const auto lines = of_kind(shapes, Kind::line);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_DOUBLE_EQ(lines[1]->line_width, 2);
   EXPECT_EQ(lines[1]->colour, LINE_COLOUR);
-  EXPECT_EQ(texts(shapes), (std::vector<std::string>{"-£3.00 \u2192 -£3.00"}));
+  EXPECT_EQ(texts(shapes), (std::vector<std::string>{"low -£3.00", "high -£1.00", "-£3.00 \u2192 -£3.00"}));
 
   plan.points.clear();
   EXPECT_EQ(texts(chart_shapes(plan)), (std::vector<std::string>{"Nothing to chart yet."}));
@@ -250,7 +280,7 @@ TEST_F(ReportPlans, IncomeVsExpenseBarsEachMonthInThenOut) {
                                                 {"2026-03 in", 0},
                                                 {"2026-03 out", -1500}}));
   EXPECT_EQ(row_count(plan.rows), 3u);
-  EXPECT_EQ(plan.caption, "Monthly money in vs money out \u2014 3 month(s)");
+  EXPECT_EQ(plan.caption, "Monthly money in vs money out \u2014 3 months");
   EXPECT_EQ(plan.shapes, chart_shapes(plan));
   EXPECT_FALSE(plan.shapes.empty());
 }
@@ -264,7 +294,7 @@ TEST_F(ReportPlans, SpendingPieSlicesOnlyWhatWasSpent) {
   EXPECT_EQ(plan.items, (std::vector<ChartValue>{{"Groceries", 3000}, {"Fuel", 1000}, {"Pets", 0}}));
   EXPECT_EQ(plan.slices.size(), 2u);
   EXPECT_EQ(std::get<std::vector<CategoryAmount>>(plan.rows).size(), 3u);
-  EXPECT_EQ(plan.caption, "Money out by category \u2014 2 categor(y|ies)");
+  EXPECT_EQ(plan.caption, "Money out by category \u2014 3 categories");
 }
 
 TEST_F(ReportPlans, NetWorthPlotsTheSeries) {
@@ -274,7 +304,7 @@ TEST_F(ReportPlans, NetWorthPlotsTheSeries) {
   EXPECT_EQ(plan.chart, "line");
   EXPECT_EQ(plan.points, (std::vector<NetWorthPoint>{{"2026-02-02", 3000}, {"2026-02-05", 2000}}));
   EXPECT_EQ(std::get<std::vector<NetWorthPoint>>(plan.rows), plan.points);
-  EXPECT_EQ(plan.caption, "Net worth after each transaction date \u2014 2 point(s)");
+  EXPECT_EQ(plan.caption, "Net worth after each transaction date \u2014 2 points");
 }
 
 TEST_F(ReportPlans, BudgetUsesThePeriodOrTheCurrentMonth) {

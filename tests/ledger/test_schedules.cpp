@@ -48,12 +48,29 @@ TEST(ScheduleDates, StepsClampTheDayAndNeverRememberIt) {
             "unknown frequency: 'fortnightly'");
 }
 
-TEST(ScheduleDates, AMonthEndScheduleStaysOnTheClampedDay) {
+TEST(ScheduleDates, ARememberedDayReturnsAfterAShortMonth) {
+  const struct {
+    const char* from;
+    const char* frequency;
+    int day;
+    const char* to;
+  } cases[] = {
+      {"2027-02-28", "monthly", 31, "2027-03-31"}, {"2027-03-31", "monthly", 31, "2027-04-30"},
+      {"2028-01-31", "monthly", 31, "2028-02-29"}, {"2027-02-28", "quarterly", 30, "2027-05-30"},
+      {"2029-02-28", "yearly", 29, "2030-02-28"},  {"2031-02-28", "yearly", 29, "2032-02-29"},
+      {"2027-02-28", "weekly", 31, "2027-03-07"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(detail::_advance_date(c.from, c.frequency, c.day), c.to) << c.from << " " << c.frequency;
+  }
+}
+
+TEST(ScheduleDates, AMonthEndScheduleKeepsItsDay) {
   const struct {
     const char* january;
     const char* february;
     const char* march;
-  } cases[] = {{"2027-01-31", "2027-02-28", "2027-03-28"}, {"2028-01-31", "2028-02-29", "2028-03-29"}};
+  } cases[] = {{"2027-01-31", "2027-02-28", "2027-03-31"}, {"2028-01-31", "2028-02-29", "2028-03-31"}};
   for (const auto& c : cases) {
     FixtureLedger ledger;
     const auto id = create_schedule(*ledger, "monthly", ledger.current, -1000, {.next_date = c.january});
@@ -63,6 +80,14 @@ TEST(ScheduleDates, AMonthEndScheduleStaysOnTheClampedDay) {
     EXPECT_EQ(get_schedule(*ledger, id)->next_date, c.march);
     EXPECT_EQ(get_schedule(*ledger, id)->last_date, c.february);
   }
+}
+
+TEST(ScheduleDates, ALedgerFromBeforeTheDayWasKeptTakesItFromTheNextDueDate) {
+  FixtureLedger ledger;
+  const auto id = create_schedule(*ledger, "monthly", ledger.current, -1000, {.next_date = "2027-01-30"});
+  ledger->exec("UPDATE schedules SET day_of_month = NULL");
+  (void)process_due(*ledger, {.date = "2027-03-01"});
+  EXPECT_EQ(get_schedule(*ledger, id)->next_date, "2027-03-30");
 }
 
 TEST(ScheduleCreate, RefusesBadSchedulesFirstFailureFirstAndWritesNothing) {
@@ -170,48 +195,81 @@ TEST(ScheduleUpdate, ChangesOnlyTheGivenFields) {
   EXPECT_EQ(get_schedule(*ledger, id)->frequency, "quarterly");
 }
 
-TEST(ScheduleProcess, PostsWhatIsDueOnceDatedTheRunDay) {
+TEST(ScheduleProcess, PostsEveryMissedOccurrenceOnItsOwnDueDate) {
   FixtureLedger ledger;
-  hb::clock::Pinned pinned("2026-03-04");
-  const auto yesterday = create_schedule(*ledger, "monthly", ledger.current, -1500,
-                                         {.next_date = "2026-03-03",
+  hb::clock::Pinned pinned("2026-12-17");
+  // Due on the 15th, last run in September: October, November and December
+  // are owed, each on the 15th.
+  const auto streaming = create_schedule(*ledger, "monthly", ledger.current, -1099,
+                                         {.next_date = "2026-10-15",
                                           .payee_id = ledger.tesco,
                                           .category_id = ledger.groceries,
-                                          .memo = "Veg box"});
-  const auto overdue =
-      create_schedule(*ledger, "monthly", ledger.current, 250000, {.next_date = "2026-03-01"});
-  const auto today = create_schedule(*ledger, "weekly", ledger.cash, -200);
-  const auto tomorrow = create_schedule(*ledger, "weekly", ledger.cash, -300, {.next_date = "2026-03-05"});
+                                          .memo = "Streaming"});
+  const auto weekly = create_schedule(*ledger, "weekly", ledger.cash, -200, {.next_date = "2026-12-03"});
+  const auto tomorrow = create_schedule(*ledger, "weekly", ledger.cash, -300, {.next_date = "2026-12-18"});
   // A blank memo is no memo.
   const auto blank = create_schedule(*ledger, "weekly", ledger.cash, -400, {.memo = " \xC2\xA0"});
 
+  const auto plan = plan_due(*ledger);
+  ASSERT_EQ(plan.size(), 3u);
+  EXPECT_EQ(plan[0].schedule.id, streaming);
+  EXPECT_EQ(plan[0].dates, (std::vector<std::string>{"2026-10-15", "2026-11-15", "2026-12-15"}));
+  EXPECT_EQ(plan[1].dates, (std::vector<std::string>{"2026-12-03", "2026-12-10", "2026-12-17"}));
+  EXPECT_EQ(plan[2].dates, (std::vector<std::string>{"2026-12-17"}));
+  EXPECT_EQ(ledger.count("transactions"), 0);  // a plan writes nothing
+
   const auto created = process_due(*ledger);
-  ASSERT_EQ(created.size(), 4u);
+  ASSERT_EQ(created.size(), 7u);
   const auto rows = all_rows(*ledger);
-  ASSERT_EQ(rows.size(), 4u);
-  // In next_date order; each dated the run day, posted once however overdue.
-  EXPECT_EQ(rows[0].id, created[0]);
-  EXPECT_EQ(rows[0].amount_pence, 250000);
-  EXPECT_EQ(rows[0].memo, "Recurring");
-  EXPECT_EQ(rows[1].amount_pence, -1500);
-  EXPECT_EQ(rows[1].payee_id, ledger.tesco);
-  EXPECT_EQ(rows[1].category_id, ledger.groceries);
-  EXPECT_EQ(rows[1].memo, "Veg box");
-  EXPECT_EQ(rows[2].account_id, ledger.cash);
-  EXPECT_EQ(rows[3].amount_pence, -400);
-  EXPECT_EQ(rows[3].memo, "Recurring");
-  for (const auto& row : rows) EXPECT_EQ(row.date, "2026-03-04");
+  ASSERT_EQ(rows.size(), 7u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(rows[i].date, plan[0].dates[i]);
+    EXPECT_EQ(rows[i].amount_pence, -1099);
+    EXPECT_EQ(rows[i].payee_id, ledger.tesco);
+    EXPECT_EQ(rows[i].category_id, ledger.groceries);
+    EXPECT_EQ(rows[i].memo, "Streaming");
+  }
+  EXPECT_EQ(rows[5].date, "2026-12-17");
+  EXPECT_EQ(rows[6].memo, "Recurring");
 
-  // Moved on one step from the run day, not from the day it fell due.
-  EXPECT_EQ(get_schedule(*ledger, overdue)->next_date, "2026-04-04");
-  EXPECT_EQ(get_schedule(*ledger, yesterday)->next_date, "2026-04-04");
-  EXPECT_EQ(get_schedule(*ledger, today)->next_date, "2026-03-11");
-  EXPECT_EQ(get_schedule(*ledger, today)->last_date, "2026-03-04");
-  EXPECT_EQ(get_schedule(*ledger, tomorrow)->next_date, "2026-03-05");
-  EXPECT_EQ(get_schedule(*ledger, blank)->next_date, "2026-03-11");
+  // Moved on from the last due date, keeping the day.
+  EXPECT_EQ(get_schedule(*ledger, streaming)->next_date, "2027-01-15");
+  EXPECT_EQ(get_schedule(*ledger, streaming)->last_date, "2026-12-15");
+  EXPECT_EQ(get_schedule(*ledger, weekly)->next_date, "2026-12-24");
+  EXPECT_EQ(get_schedule(*ledger, tomorrow)->next_date, "2026-12-18");
+  EXPECT_EQ(get_schedule(*ledger, blank)->next_date, "2026-12-24");
 
+  EXPECT_TRUE(plan_due(*ledger).empty());
   EXPECT_TRUE(process_due(*ledger).empty());
-  EXPECT_EQ(ledger.count("transactions"), 4);
+  EXPECT_EQ(ledger.count("transactions"), 7);
+}
+
+TEST(ScheduleProcess, ResumingPostsWhatFellDueWhilePausedOnceAtMost) {
+  FixtureLedger ledger;
+  hb::clock::Pinned pinned("2026-12-17");
+  const auto id = create_schedule(*ledger, "monthly", ledger.current, -500, {.next_date = "2026-08-31"});
+  set_enabled(*ledger, id, false);
+  set_enabled(*ledger, id, true);
+  EXPECT_EQ(get_schedule(*ledger, id)->next_date, "2026-11-30") << "the latest missed month only";
+  EXPECT_EQ(process_due(*ledger).size(), 1u);
+  EXPECT_EQ(get_schedule(*ledger, id)->next_date, "2026-12-31") << "still the 31st";
+  // Resuming one that runs changes nothing.
+  const auto running = create_schedule(*ledger, "monthly", ledger.current, -500, {.next_date = "2026-11-01"});
+  set_enabled(*ledger, running, true);
+  EXPECT_EQ(get_schedule(*ledger, running)->next_date, "2026-11-01");
+}
+
+TEST(ScheduleEdit, ANewDueDateSetsTheDayKeptAndDeleteKeepsPostedRows) {
+  FixtureLedger ledger;
+  const auto id = create_schedule(*ledger, "monthly", ledger.current, -500, {.next_date = "2027-01-31"});
+  EXPECT_EQ(update_schedule(*ledger, id, {.next_date = "2027-01-10"}), 1);
+  (void)process_due(*ledger, {.date = "2027-01-10"});
+  EXPECT_EQ(get_schedule(*ledger, id)->next_date, "2027-02-10");
+
+  EXPECT_TRUE(delete_schedule(*ledger, id));
+  EXPECT_FALSE(get_schedule(*ledger, id).has_value());
+  EXPECT_EQ(ledger.count("transactions"), 1);
+  EXPECT_FALSE(delete_schedule(*ledger, id));
 }
 
 TEST(ScheduleProcess, ATransferScheduleWritesABalancedPair) {
@@ -264,9 +322,12 @@ TEST(ScheduleProcess, OneScheduleByIdRunsEvenWhenPausedOrNotDue) {
   EXPECT_TRUE(due_schedules(*ledger, "2026-12-31").empty());
   EXPECT_TRUE(process_due(*ledger, {.date = "2026-12-31"}).empty());
 
-  EXPECT_EQ(process_due(*ledger, {.date = "2026-03-02", .schedule_id = id}).size(), 1u);
+  // Paid early: dated the run day, and the occurrence it stands for is done.
+  const auto created = process_due(*ledger, {.date = "2026-03-02", .schedule_id = id});
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(get_transaction(*ledger, created[0])->date, "2026-03-02");
   const auto s = *get_schedule(*ledger, id);
-  EXPECT_EQ(s.next_date, "2026-06-02");  // earlier than before: one step from the run day
+  EXPECT_EQ(s.next_date, "2026-09-30");
   EXPECT_FALSE(s.enabled);
   EXPECT_EQ(error_of([&] { (void)process_due(*ledger, {.schedule_id = 99}); }), "no such schedule: 99");
 }

@@ -225,15 +225,15 @@ TEST_F(Handlers, ScheduleActionsLeaveTheirMessageAsTheNote) {
   state.set(KEY_SCREEN, "SCHEDULES");
   EXPECT_EQ(on_schedules("ACT:ADD_SCHEDULE", {{ui::SCH_AMOUNT, std::string("0")}}),
             Outcome::nav("SCHEDULES"));
-  const std::string zero = "The amount must not be zero — negative for money out, positive for money in.";
+  const std::string zero = "The amount must be more than zero — tick Money in for money coming in.";
   EXPECT_EQ(state.text(KEY_SCHEDULE_NOTE), zero);
   EXPECT_EQ(popups.messages(), Names{zero});
   EXPECT_EQ(popups.shown[0].kind, gui::PopupKind::Error);
 
-  EXPECT_EQ(on_schedules("ACT:ADD_SCHEDULE", {{ui::SCH_AMOUNT, std::string("-12")},
+  EXPECT_EQ(on_schedules("ACT:ADD_SCHEDULE", {{ui::SCH_AMOUNT, std::string("12")},
                                               {ui::SCH_FROM, std::string("Current Account")}}),
             Outcome::nav("SCHEDULES"));
-  EXPECT_EQ(state.text(KEY_SCHEDULE_NOTE), "Recurring monthly £12.00 from Current Account out scheduled.");
+  EXPECT_EQ(state.text(KEY_SCHEDULE_NOTE), "Recurring monthly £12.00 out of Current Account scheduled.");
   EXPECT_EQ(popups.shown.size(), 1u) << "success is a note, not a pop-up";
   EXPECT_EQ(gui::get(schedules_screen_pane(*l, state), ui::SCH_NOTE).text, *state.text(KEY_SCHEDULE_NOTE));
 
@@ -260,9 +260,30 @@ TEST_F(Handlers, ProcessDueWithAPausedRowSelectedAsksAndNoChangesNothing) {
   popups.answer_yes();
   EXPECT_EQ(on_schedules("ACT:SCH_DUE", {{ui::SCH_TABLE, gui::Rows{0}}}), Outcome::nav("SCHEDULES"));
   EXPECT_EQ(state.text(KEY_SCHEDULE_NOTE),
-            "Created 1 transaction(s) from schedule #" + std::to_string(id) + ".");
+            "Created 1 transaction from schedule #" + std::to_string(id) + ".");
   EXPECT_EQ(ledger::accrued_balance(*l, l.current), -999);
-  EXPECT_EQ(ledger::get_schedule(*l, id)->next_date, "2026-04-30");
+  EXPECT_EQ(ledger::get_schedule(*l, id)->next_date, "2026-06-01") << "paid early: May's is done";
+}
+
+TEST_F(Handlers, EditSaveAndDeleteASchedule) {
+  state.set(KEY_SCREEN, "SCHEDULES");
+  const auto id = ledger::create_schedule(*l, "monthly", l.current, -999, {.next_date = "2026-05-01"});
+  EXPECT_EQ(on_schedules("ACT:SCH_EDIT"), Outcome::nav("SCHEDULES"));
+  EXPECT_EQ(state.text(KEY_SCHEDULE_NOTE), "Select a schedule first.");
+  EXPECT_EQ(on_schedules("ACT:SCH_EDIT", {{ui::SCH_TABLE, gui::Rows{0}}}), Outcome::nav("SCHEDULES"));
+  const gui::Layout editing = schedules_screen_pane(*l, state);
+  EXPECT_EQ(gui::get(editing, ui::SCH_AMOUNT).text, "9.99");
+  EXPECT_EQ(on_schedules("ACT:SCH_SAVE", {{ui::SCH_AMOUNT, std::string("12.50")}}),
+            Outcome::nav("SCHEDULES"));
+  EXPECT_EQ(ledger::get_schedule(*l, id)->amount_pence, -1250);
+  EXPECT_EQ(state.text(KEY_SCHEDULE_EDIT), std::nullopt) << "saved: the form adds again";
+  EXPECT_EQ(on_schedules("ACT:SCH_SAVE"), Outcome::nav("SCHEDULES"));
+  EXPECT_EQ(ledger::get_schedule(*l, id)->amount_pence, -1250) << "nothing being edited, nothing saved";
+
+  popups.answer_yes();
+  EXPECT_EQ(on_schedules("ACT:SCH_DELETE", {{ui::SCH_TABLE, gui::Rows{0}}}), Outcome::nav("SCHEDULES"));
+  EXPECT_EQ(l.count("schedules"), 0);
+  EXPECT_EQ(state.text(KEY_SCHEDULE_NOTE), "Schedule #" + std::to_string(id) + " deleted.");
 }
 
 // One user's session on the Import screen through the real window loop.
@@ -343,7 +364,7 @@ TEST_F(Handlers, WalkAddPauseAndRunASchedule) {
   {
     gui::Script script{act::inspect([&](gui::Window& w) { test::screenshot(w, "schedules_empty"); }),
                        act::set(ui::SCH_FROM, "Current Account"),
-                       act::set(ui::SCH_AMOUNT, "-950"),
+                       act::set(ui::SCH_AMOUNT, "950"),
                        act::set(ui::SCH_PAYEE, "Landlord"),
                        act::set(ui::SCH_CATEGORY, "Household"),
                        act::set(ui::SCH_MEMO, "Rent"),
@@ -353,7 +374,7 @@ TEST_F(Handlers, WalkAddPauseAndRunASchedule) {
   {
     gui::Script script{act::inspect([&](gui::Window& w) {
                          EXPECT_EQ(w.text(ui::SCH_NOTE),
-                                   "Recurring monthly £950.00 from Current Account out scheduled.");
+                                   "Recurring monthly £950.00 out of Current Account scheduled.");
                          EXPECT_EQ(w.row(ui::SCH_TABLE, 0).at(6), "Landlord");
                          EXPECT_EQ(w.text(ui::SCH_AMOUNT), "") << "the form comes back empty";
                        }),
@@ -374,7 +395,7 @@ TEST_F(Handlers, WalkAddPauseAndRunASchedule) {
                        act::press("QUIT")};
     EXPECT_EQ(run(*l, state), Outcome::quit());
   }
-  EXPECT_EQ(state.text(KEY_SCHEDULE_NOTE), "Created 1 transaction(s) from schedule #1.");
+  EXPECT_EQ(state.text(KEY_SCHEDULE_NOTE), "Created 1 transaction from schedule #1.");
   EXPECT_EQ(ledger::accrued_balance(*l, l.current), -95000);
 }
 

@@ -129,13 +129,13 @@ TEST_F(HandlerTest, VoidingSelectedRowsTakesTransferPartnersAlong) {
   EXPECT_EQ(popups.shown.at(0).title, "Void transaction");
   EXPECT_EQ(
       popups.shown.at(0).message,
-      "Void 3 transaction(s)?\n\nThis keeps your books balanced. You can step back afterwards with Undo last "
+      "Void 3 transactions?\n\nThis keeps your books balanced. You can step back afterwards with Undo last "
       "change on the Settings screen.");
   EXPECT_EQ(count_normal(), 4) << "No leaves everything";
 
   popups.answer_yes();
   EXPECT_EQ(act_on("ACT:VOID_TX", pane, {{ui::REG_TABLE, gui::Rows{0, 1, 2, 7}}}), Outcome::nav("REGISTER"));
-  EXPECT_EQ(popups.shown.back().message, "Voided 4 transaction(s).") << "the partner leg counts once";
+  EXPECT_EQ(popups.shown.back().message, "Voided 4 transactions.") << "the partner leg counts once";
   EXPECT_EQ(popups.shown.back().title, "Voided");
   EXPECT_EQ(count_normal(), 0);
 }
@@ -149,7 +149,7 @@ TEST_F(HandlerTest, VoidingBothLegsCountsTwoAndNothingSelectedIsRefused) {
   popups.answer_yes();
   EXPECT_EQ(act_on("ACT:VOID_TX", pane, {{ui::TX_TABLE, gui::Rows{0, 1}}}), Outcome::nav("TRANSACTIONS"))
       << "TRANSACTIONS when no screen is recorded";
-  EXPECT_EQ(popups.shown.back().message, "Voided 2 transaction(s).");
+  EXPECT_EQ(popups.shown.back().message, "Voided 2 transactions.");
   EXPECT_TRUE(ledger::get_transaction(*l, pair.mirror_id)->is_void());
 }
 
@@ -180,6 +180,25 @@ TEST_F(HandlerTest, EditingTheThirdShownRowOfAFilteredRegisterEditsThatRow) {
   EXPECT_EQ(ledger::get_transaction(*l, first)->amount_pence, -150);
   EXPECT_EQ(popups.shown.back().title, "Edit");
   EXPECT_EQ(popups.shown.back().message, "Transaction updated.");
+}
+
+TEST_F(HandlerTest, EditingAReconciledRowAsksFirstAndANewAmountClearsItsTick) {
+  state.set(KEY_SCREEN, "REGISTER");
+  const auto row = ledger::add_transaction(*l, l.current, "2026-03-01", -100);
+  const std::int64_t ticked[] = {row};
+  (void)ledger::set_cleared(*l, ticked);
+  popups.answer_no();
+  EXPECT_EQ(act_on("ACT:EDIT_TX", ui::register_pane(*l, "Current Account"), {{ui::REG_TABLE, gui::Rows{0}}}),
+            std::nullopt);
+  EXPECT_EQ(popups.shown.at(0).title, "Edit reconciled transaction");
+  EXPECT_TRUE(ledger::get_transaction(*l, row)->cleared);
+
+  popups.answer_yes();
+  gui::Script script{act::set("-AMOUNT-", "1.50"), act::press("-SAVE-")};
+  EXPECT_EQ(act_on("ACT:EDIT_TX", ui::register_pane(*l, "Current Account"), {{ui::REG_TABLE, gui::Rows{0}}}),
+            Outcome::nav("REGISTER"));
+  EXPECT_EQ(ledger::get_transaction(*l, row)->amount_pence, -150);
+  EXPECT_FALSE(ledger::get_transaction(*l, row)->cleared) << "it no longer matches the statement";
 }
 
 TEST_F(HandlerTest, TheTransactionsTableEditsOnTheRowsOwnAccount) {

@@ -114,11 +114,12 @@ TEST_F(ReportsHandlers, CsvBeforeAnyReportSavesTheDefaultReportAndCountsBytes) {
   EXPECT_EQ(chooser.file_types, (std::vector<gui::FileType>{{"CSV files (*.csv)", "*.csv"}}));
 
   const std::string written = read_bytes(path);
-  EXPECT_EQ(written, "Month,In,Out,Net\r\n2026-03,\"£2,500.00\",£45.60,\"£2,454.40\"\r\n");
+  // Amounts as plain numbers a spreadsheet adds up, the currency in the heading.
+  EXPECT_EQ(written, "Month,In (GBP),Out (GBP),Net (GBP)\r\n2026-03,2500.00,45.60,2454.40\r\n");
   EXPECT_EQ(written, shown_csv());
-  // Three pound signs of two bytes each: the size is in bytes, not characters.
-  EXPECT_EQ(popups.shown[1].message, "Saved 61 bytes to\n" + path.string());
-  EXPECT_EQ(fs::file_size(path), 61u);
+  EXPECT_EQ(popups.shown[1].message,
+            "Saved " + std::to_string(written.size()) + " bytes to\n" + path.string());
+  EXPECT_EQ(fs::file_size(path), written.size());
   EXPECT_EQ(popups.shown[1].title, "CSV export");
   EXPECT_EQ(popups.shown[1].kind, gui::PopupKind::Message);
 }
@@ -152,7 +153,8 @@ TEST_F(ReportsHandlers, PdfSavesTheShownReportAsAPdfDocument) {
 }
 
 TEST_F(ReportsHandlers, NoPdfMeansAnErrorAndNothingWritten) {
-  ScopedPdfRenderer broken([](const reports::DrawPlan&, std::string_view) { return std::nullopt; });
+  ScopedPdfRenderer broken(
+      [](const reports::DrawPlan&, std::string_view, std::string_view) { return std::nullopt; });
   EXPECT_EQ(act("ACT:REP_PDF"), std::nullopt);
   ASSERT_EQ(popups.shown.size(), 1u) << "no file name is asked for";
   EXPECT_EQ(popups.shown[0].kind, gui::PopupKind::Error);
@@ -189,18 +191,33 @@ TEST_F(ReportsHandlers, APeriodThatCannotBeReadIsSaidAndTheShownReportStays) {
   EXPECT_NE(plan.caption.find("Budget vs actual covers a month"), std::string::npos) << plan.caption;
 }
 
-TEST_F(ReportsHandlers, PrintShowsTheReportInAFixedWidthScrollingView) {
+TEST_F(ReportsHandlers, PrintHandsTheShownReportToThePrinterAndSaysOnlyWhenItFails) {
   state.set(KEY_REPORT, "Tax year");
   state.set(KEY_PERIOD, "2025");
+  std::vector<std::string> asked;
+  Printed answer = Printed::cancelled;
+  ScopedReportPrinter printer(
+      [&](const reports::DrawPlan& plan, std::string_view label, std::string_view period) {
+        asked.push_back(std::string(label) + " " + std::string(period) + " " + plan.period.value_or(""));
+        return answer;
+      });
   EXPECT_EQ(act("ACT:REP_PRINT"), std::nullopt);
-  ASSERT_EQ(popups.shown.size(), 1u);
-  const gui::Popup& view = popups.shown[0];
-  EXPECT_EQ(view.kind, gui::PopupKind::Scrolled);
-  EXPECT_EQ(view.title, "Tax year report");
-  EXPECT_EQ(view.font, gui::mono(10));
-  EXPECT_EQ(view.width, 80);
-  EXPECT_EQ(view.height, 30);
-  EXPECT_EQ(view.message, ",Amount\nMoney in,\"£2,500.00\"\nMoney out,£45.60\nNet,\"£2,454.40\"\n");
+  EXPECT_TRUE(popups.shown.empty()) << "cancelled in the print dialog: nothing to say";
+  answer = Printed::printed;
+  EXPECT_EQ(act("ACT:REP_PRINT"), std::nullopt);
+  EXPECT_TRUE(popups.shown.empty());
+  answer = Printed::failed;
+  EXPECT_EQ(act("ACT:REP_PRINT"), std::nullopt);
+  EXPECT_EQ(popups.messages(), (std::vector<std::string>{std::string(NOT_PRINTED)}));
+  EXPECT_EQ(asked, (std::vector<std::string>(3, "Tax year 2025 2025")));
+
+  ui::ReportsView view;
+  view.report = "Transactions";
+  view.period = "2026";
+  view.tx_filters = reports::ReportFilters{.start = "2026-01-01", .end = "2026-03-31"};
+  EXPECT_EQ(_report_period(view), "2026-01-01 to 2026-03-31") << "the Transactions report's own dates";
+  view.tx_filters = reports::ReportFilters{};
+  EXPECT_EQ(_report_period(view), "");
 }
 
 TEST_F(ReportsHandlers, TheReportsWindowPaintsTheChartOfTheShownReport) {

@@ -51,14 +51,19 @@ TEST_F(ReconcileTest, OpensOnTheAccountWithItsBalanceAndTheLiveDifference) {
         EXPECT_EQ(w.text(r::ACCOUNT), "Current Account");
         EXPECT_EQ(w.text(r::STATEMENT), "£562.00");
         EXPECT_EQ(w.text(r::DIFF), "£0.00");
-        EXPECT_EQ(w.text(r::INFO), "3 uncleared row(s) for Current Account.");
+        EXPECT_EQ(w.text(r::CLEARED), "£90.00") << "the opening balance and the row cleared earlier";
+        EXPECT_EQ(w.text(r::CLEARED_DIFF), "£472.00");
+        EXPECT_EQ(w.text(r::INFO), "3 uncleared rows for Current Account.");
         ASSERT_EQ(w.row_count(r::TABLE), 3u);
         EXPECT_EQ(w.row(r::TABLE, 0), (std::vector<std::string>{"2026-03-07", "fee", "-£3.00"}));
         EXPECT_EQ(w.row(r::TABLE, 1), (std::vector<std::string>{"2026-03-05", "Groceries", "-£25.00"}));
         EXPECT_EQ(w.row(r::TABLE, 2), (std::vector<std::string>{"2026-03-01", "Acme Ltd", "£500.00"}));
       }),
       act::set(r::STATEMENT, "572"),
-      act::inspect([&](gui::Window& w) { EXPECT_EQ(w.text(r::DIFF), "£10.00"); }),
+      act::inspect([&](gui::Window& w) {
+        EXPECT_EQ(w.text(r::DIFF), "£10.00");
+        EXPECT_EQ(w.text(r::CLEARED_DIFF), "£482.00");
+      }),
       act::set(r::STATEMENT, "57x"),
       act::inspect(
           [&](gui::Window& w) { EXPECT_EQ(w.text(r::DIFF), "£10.00") << "the last difference stays"; }),
@@ -69,7 +74,7 @@ TEST_F(ReconcileTest, OpensOnTheAccountWithItsBalanceAndTheLiveDifference) {
       act::inspect([&](gui::Window& w) {
         EXPECT_EQ(w.text(r::STATEMENT), "100") << "a typed figure is kept across accounts";
         EXPECT_EQ(w.text(r::DIFF), "£100.00");
-        EXPECT_EQ(w.text(r::INFO), "0 uncleared row(s) for Cash in Hand.");
+        EXPECT_EQ(w.text(r::INFO), "0 uncleared rows for Cash in Hand.");
       }),
       act::press(r::CLOSE)};
   reconcile_dialog(*l, std::string("Current Account"));
@@ -89,12 +94,15 @@ TEST_F(ReconcileTest, MarksSelectedOrAllAndUnmarksEveryClearedRow) {
                        EXPECT_TRUE(is_cleared(pay));
                        EXPECT_FALSE(is_cleared(shop));
                        EXPECT_EQ(w.row(r::TABLE, 0).at(1), "Groceries");
-                       EXPECT_EQ(w.text(r::DIFF), "£0.00") << "marking never changes the difference";
+                       EXPECT_EQ(w.text(r::DIFF), "£0.00") << "marking never changes the register's";
+                       EXPECT_EQ(w.text(r::CLEARED), "£587.00");
+                       EXPECT_EQ(w.text(r::CLEARED_DIFF), "-£25.00") << "the shop is not ticked yet";
                      }),
                      act::press(r::CLEAR_ALL),
                      act::inspect([&](gui::Window& w) {
+                       EXPECT_EQ(w.text(r::CLEARED_DIFF), "£0.00") << "every row ticked: reconciled";
                        EXPECT_EQ(w.row_count(r::TABLE), 0u);
-                       EXPECT_EQ(w.text(r::INFO), "0 uncleared row(s) for Current Account.");
+                       EXPECT_EQ(w.text(r::INFO), "0 uncleared rows for Current Account.");
                      }),
                      act::press(r::UNCLEAR_ALL),
                      act::inspect([&](gui::Window& w) {

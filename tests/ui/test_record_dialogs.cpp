@@ -152,6 +152,32 @@ TEST_F(RecordDialogTest, AddAccountStartsEmptyAndEscapeCancels) {
   EXPECT_EQ(l.count("accounts"), before);
 }
 
+TEST_F(RecordDialogTest, ChoosingATypeOfMoneyOwedTicksMoneyIOweAndTheUserMayUntickIt) {
+  namespace k = account_keys;
+  gui::Script script{
+      act::set(k::NAME, "Visa"),
+      act::set(k::KIND, "Credit card"),
+      act::inspect([&](gui::Window& w) { EXPECT_TRUE(ticked(w, k::LIABILITY)); }),
+      act::set(k::KIND, "Savings"),
+      act::inspect([&](gui::Window& w) { EXPECT_TRUE(ticked(w, k::LIABILITY)) << "left as it is"; }),
+      act::set(k::KIND, "Mortgage"),
+      act::press(rk::SAVE)};
+  EXPECT_EQ(account_dialog(*l), "Added Visa.");
+  EXPECT_TRUE(ledger::get_account(*l, l.id_of("accounts", "Visa"))->is_liability);
+  for (const char* owed : {"Credit card", "Store card", "Loan", "Mortgage", "Liability"}) {
+    EXPECT_TRUE(_kind_is_owed(owed)) << owed;
+  }
+  for (const char* held : {"Current account", "Savings", "Cash in hand", "Property", "Pension"}) {
+    EXPECT_FALSE(_kind_is_owed(held)) << held;
+  }
+
+  // Unticked by hand after choosing a card, it stays unticked.
+  gui::Script untick{act::set(k::NAME, "Prepaid"), act::set(k::KIND, "Credit card"),
+                     act::tick(k::LIABILITY, false), act::press(rk::SAVE)};
+  EXPECT_EQ(account_dialog(*l), "Added Prepaid.");
+  EXPECT_FALSE(ledger::get_account(*l, l.id_of("accounts", "Prepaid"))->is_liability);
+}
+
 TEST_F(RecordDialogTest, AnAccountOfAnUnknownKindShowsItAndCannotBeSavedUntilOneIsPicked) {
   namespace k = account_keys;
   l->exec("UPDATE accounts SET kind = 'foreign_CURRENCY' WHERE id = " + std::to_string(l.cash));

@@ -155,7 +155,7 @@ TEST(TransactionsPane, ListsEveryAccountNewestFirstAndMarksTransferLegsEvenWhenV
             (Cells{std::to_string(l.voided), "2026-01-10", "Current Account", "mistake", "void", "-£30.00"}));
   EXPECT_EQ(ids_in(rows), transactions_ids(*l));
   EXPECT_EQ(gui::get(before, TX_TABLE).table.col_widths, (std::vector<int>{3, 11, 18, 34, 11, 13}));
-  EXPECT_NE(gui::find_text(before, "6 transaction(s)"), nullptr);
+  EXPECT_NE(gui::find_text(before, "6 transactions"), nullptr);
   EXPECT_EQ(gui::find(before, "ACT:RECONCILE"), nullptr);
 
   (void)ledger::void_transaction(*l, l.pair.mirror_id);

@@ -68,7 +68,7 @@ TEST_F(ReportsPane, FirstOpeningShowsIncomeVsExpenseWithEveryElement) {
   EXPECT_EQ(canvas.pixel_height, 300);
   EXPECT_EQ(canvas.background, P.white);
   EXPECT_FALSE(canvas.events);
-  EXPECT_EQ(gui::get(pane, REP_CAPTION).text, "Monthly money in vs money out — 2 month(s)");
+  EXPECT_EQ(gui::get(pane, REP_CAPTION).text, "Monthly money in vs money out — 2 months");
   EXPECT_EQ(gui::get(pane, REP_CAPTION).colour, P.muted);
 
   const auto& table = gui::get(pane, REP_TABLE);
@@ -102,13 +102,13 @@ TEST_F(ReportsPane, EachReportBuildsItsTableAndCaption) {
   } cases[] = {
       {"Spending by category",
        "",
-       "Money out by category — 2 categor(y|ies)",
+       "Money out by category — 2 categories",
        {"Category", "Spent"},
        {30, 16},
        {{"Rent / mortgage", "£1,550.00"}, {"Groceries", "£65.60"}}},
       {"Net worth",
        "",
-       "Net worth after each transaction date — 5 point(s)",
+       "Net worth after each transaction date — 5 points",
        {"Date", "Net worth"},
        {16, 18},
        {{"2026-02-03", "-£45.60"},
@@ -141,7 +141,7 @@ TEST_F(ReportsPane, EachReportBuildsItsTableAndCaption) {
        {11, 18, 16, 16, 13, 30},
        {{"2026-03-25", "Current Account", "Salary", "", "£2,000.00", ""},
         {"2026-03-05", "Current Account", "Groceries", "", "-£20.00", "Corner shop"},
-        {"2026-03-04", "Credit Card", "Rent / mortgage", "", "£1,550.00", ""},
+        {"2026-03-04", "Credit Card", "Rent / mortgage", "", "-£1,550.00", ""},  // money out of the card
         {"2026-02-25", "Current Account", "Salary", "", "£2,000.00", ""},
         {"2026-02-03", "Current Account", "Groceries", "", "-£45.60", "Big shop"}}},
   };
@@ -204,11 +204,11 @@ TEST_F(ReportsPane, SearchShowsItsMatchesNewestFirstUpToTwoHundred) {
   fill();
   const auto nothing = reports_pane(db, {.search = "no such thing"});
   EXPECT_EQ(gui::get(nothing, REP_SEARCH).text, "no such thing");
-  EXPECT_EQ(gui::get(nothing, REP_SEARCH_NOTE).text, "0 match(es)");
+  EXPECT_EQ(gui::get(nothing, REP_SEARCH_NOTE).text, "0 matches");
   EXPECT_TRUE(gui::get(nothing, REP_SEARCH_TABLE).table.rows.empty());
 
   const auto shops = reports_pane(db, {.search = "shop"});
-  EXPECT_EQ(gui::get(shops, REP_SEARCH_NOTE).text, "2 match(es)");
+  EXPECT_EQ(gui::get(shops, REP_SEARCH_NOTE).text, "2 matches");
   EXPECT_EQ(gui::get(shops, REP_SEARCH_TABLE).table.rows,
             (Cells{{"2026-03-05", "-£20.00", "Corner shop", "", "Current Account"},
                    {"2026-02-03", "-£45.60", "Big shop", "", "Current Account"}}));
@@ -218,7 +218,7 @@ TEST_F(ReportsPane, SearchShowsItsMatchesNewestFirstUpToTwoHundred) {
   for (int i = 0; i < 210; ++i) add(savings, "2025-01-01", 1, "", "pocket money " + std::to_string(i));
   db.exec("COMMIT");
   const auto many = reports_pane(db, {.search = "pocket"});
-  EXPECT_EQ(gui::get(many, REP_SEARCH_NOTE).text, "200 match(es)");
+  EXPECT_EQ(gui::get(many, REP_SEARCH_NOTE).text, "200 matches");
   EXPECT_EQ(gui::get(many, REP_SEARCH_TABLE).table.rows.size(), 200u);
   EXPECT_EQ(gui::get(many, REP_SEARCH_TABLE).height, 8);
   EXPECT_EQ(report_search(db, "pocket", 5).size(), 5u);
@@ -239,7 +239,8 @@ TEST_F(ReportsPane, NetWorthLineTakesItsColourFromTheSign) {
   line = gui::find_text(negative, "Net worth: -£150.00");
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->colour, P.money_out);
-  EXPECT_NE(gui::find_text(negative, "Assets £100.00   •   Money owed -£250.00"), nullptr);
+  EXPECT_NE(gui::find_text(negative, "Assets £100.00   •   Money owed £250.00"), nullptr)
+      << "what is owed, as Home shows it";
 }
 
 TEST(ReportsMonth, ThisMonthIsTodaysMonthKey) {
@@ -298,7 +299,7 @@ void expect_corners(const gui::draw::Point& a, const gui::draw::Point& b, double
 TEST(ReportsChart, BarsRiseAndHangFromTheZeroLine) {
   const auto shapes = painted(plan_of("bar", {{"2026-03 in", 100}, {"2026-03 out", -50}}));
   const auto bars = all_of<gui::draw::Rect>(shapes);
-  ASSERT_EQ(bars.size(), 2u);
+  ASSERT_EQ(bars.size(), 4u) << "two bars, then the legend's swatches";
   expect_corners(bars[0].a, bars[0].b, 10, 290, 360, 150);
   EXPECT_EQ(bars[0].fill, "#17A673");
   EXPECT_EQ(bars[0].outline, "#17A673");
@@ -309,28 +310,29 @@ TEST(ReportsChart, BarsRiseAndHangFromTheZeroLine) {
   expect_corners(lines[0].a, lines[0].b, 0, 150, 740, 150);
   EXPECT_EQ(lines[0].colour, P.selection);
   const auto labels = all_of<gui::draw::Text>(shapes);
-  EXPECT_EQ(texts(shapes), (Names{"in", "out", "0", "£1.00"}));
+  EXPECT_EQ(texts(shapes), (Names{"Mar 2026", "0", "£1.00", "-£0.50", "Money in", "Money out"}));
   EXPECT_EQ(labels[0].font, gui::sans(7));
   EXPECT_EQ(labels[0].colour, P.muted);
   EXPECT_EQ(labels[0].anchor, gui::draw::Anchor::Centre);
-  EXPECT_DOUBLE_EQ(labels[0].at.x, 185);
+  EXPECT_DOUBLE_EQ(labels[0].at.x, 370);
   EXPECT_DOUBLE_EQ(labels[0].at.y, 4);
-  EXPECT_EQ(labels[3].anchor, gui::draw::Anchor::TopLeft);
-  EXPECT_DOUBLE_EQ(labels[3].at.y, 282);
+  EXPECT_EQ(labels[2].anchor, gui::draw::Anchor::TopLeft);
+  EXPECT_DOUBLE_EQ(labels[2].at.y, 292);
 }
 
 TEST(ReportsChart, EdgeCasesOfEachPainter) {
   // All zeros: flat bars, and a peak of one penny.
   const auto zeros = painted(plan_of("bar", {{"2026-01 in", 0}, {"2026-01 out", 0}}));
-  for (const auto& bar : all_of<gui::draw::Rect>(zeros)) EXPECT_DOUBLE_EQ(bar.a.y, bar.b.y);
-  EXPECT_EQ(texts(zeros), (Names{"in", "out", "0", "£0.01"}));
+  const auto zero_bars = all_of<gui::draw::Rect>(zeros);
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_DOUBLE_EQ(zero_bars[i].a.y, zero_bars[i].b.y);
+  EXPECT_EQ(texts(zeros), (Names{"Jan 2026", "0", "Money in", "Money out"}));
 
-  // Fourteen bars are each narrower than 34 pixels: no bar labels.
+  // Fourteen budget bars are each narrower than 34 pixels: no bar labels.
   std::vector<reports::ChartValue> fourteen;
-  for (int i = 0; i < 14; ++i) fourteen.push_back({"2026-01 in", 100 + i});
+  for (int i = 0; i < 14; ++i) fourteen.push_back({"Budget " + std::to_string(i), 100 + i});
   EXPECT_EQ(texts(painted(plan_of("bar", fourteen))), (Names{"0", "£1.13"}));
 
-  // A pie of 300, 100 and 0: two slices, and the zero still in the legend.
+  // A pie of 300, 100 and 0: two slices; the zero is in the table, not the legend.
   const auto pie = painted(plan_of("pie", {{"A", 300}, {"B", 100}, {"C", 0}}));
   const auto slices = all_of<gui::draw::Arc>(pie);
   ASSERT_EQ(slices.size(), 2u);
@@ -342,18 +344,18 @@ TEST(ReportsChart, EdgeCasesOfEachPainter) {
   EXPECT_EQ(slices[0].fill, P.mid_green);
   EXPECT_EQ(slices[1].fill, P.warning);
   EXPECT_EQ(slices[0].outline, P.white);
-  EXPECT_EQ(texts(pie), (Names{"A  £3.00", "B  £1.00", "C  £0.00"}));
+  EXPECT_EQ(texts(pie), (Names{"A  £3.00", "B  £1.00"}));
   const auto swatches = all_of<gui::draw::Rect>(pie);
-  ASSERT_EQ(swatches.size(), 3u);
-  expect_corners(swatches[2].a, swatches[2].b, 480, 214, 492, 226);
-  EXPECT_EQ(all_of<gui::draw::Text>(pie)[2].colour, P.dark);
-  EXPECT_EQ(all_of<gui::draw::Text>(pie)[2].font, gui::sans(8));
+  ASSERT_EQ(swatches.size(), 2u);
+  expect_corners(swatches[1].a, swatches[1].b, 480, 234, 492, 246);
+  EXPECT_EQ(all_of<gui::draw::Text>(pie)[1].colour, P.dark);
+  EXPECT_EQ(all_of<gui::draw::Text>(pie)[1].font, gui::sans(8));
 
   // A single point: one dot at x 10, no joining line, only the base line.
   const auto line = painted(plan_of("line", {}, {{"2026-01-01", 5000}}));
   const auto dots = all_of<gui::draw::Oval>(line);
   ASSERT_EQ(dots.size(), 1u);
-  expect_corners(dots[0].a, dots[0].b, 7, 257, 13, 263);
+  expect_corners(dots[0].a, dots[0].b, 7, 137, 13, 143);
   EXPECT_EQ(dots[0].fill, P.mid_green);
   ASSERT_EQ(all_of<gui::draw::Line>(line).size(), 1u);
   EXPECT_EQ(all_of<gui::draw::Line>(line)[0].colour, P.selection);
@@ -397,7 +399,7 @@ TEST(ReportsChart, LabelsNeverMeetWhateverTheNames) {
     for (int i = 0; i < n; ++i)
       budgets.push_back({long_name + " " + std::to_string(i), (i % 2 ? 1 : -1) * 900});
     const auto shapes = painted(plan_of("bar", budgets));
-    EXPECT_EQ(texts(shapes).size(), static_cast<std::size_t>(n) + 2) << n << " bars keep their labels";
+    EXPECT_EQ(texts(shapes).size(), static_cast<std::size_t>(n) + 3) << n << " bars keep their labels";
     expect_texts_apart(shapes, std::to_string(n) + " budget bars");
   }
   std::vector<reports::ChartValue> items;
@@ -405,8 +407,8 @@ TEST(ReportsChart, LabelsNeverMeetWhateverTheNames) {
   const auto pie = painted(plan_of("pie", items));
   expect_texts_apart(pie, "pie legend");
   const auto legend = all_of<gui::draw::Text>(pie);
-  ASSERT_EQ(legend.size(), 13u);
-  for (std::size_t i = 0; i < legend.size(); ++i) {
+  ASSERT_EQ(legend.size(), 12u) << "eleven and Other";
+  for (std::size_t i = 0; i + 1 < legend.size(); ++i) {
     const auto shown = gui::draw::painted_text(legend[i], 300).text;
     EXPECT_TRUE(shown.ends_with("…  " + pence_to_str(items[i].value)))
         << "the name is cut, the amount kept: " << shown;

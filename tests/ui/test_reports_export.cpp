@@ -219,6 +219,16 @@ TEST_F(PdfExport, ALongReportFlowsOntoPagesEachStartingWithTheHeadingRow) {
     per_page.push_back(count);
   }
   for (int n = 0; n < rows; ++n) EXPECT_TRUE(seen[n]) << "row " << n << " missing";
+  // Numbered pages, the period on the first, the totals under the last row.
+  for (int p = 1; p <= pages; ++p) {
+    EXPECT_NE(page_text(pdf, p).find("Page " + std::to_string(p) + " of " + std::to_string(pages)),
+              std::string::npos)
+        << "page " << p;
+  }
+  EXPECT_NE(page_text(pdf, 1).find("Period: 2025-01-01 to 2025-09-26"), std::string::npos)
+      << page_text(pdf, 1);
+  EXPECT_TRUE(std::regex_search(page_text(pdf, pages), std::regex(R"(Total\s+-£561\.25)")))
+      << page_text(pdf, pages);
   // Every page but the last is full (row heights round, so within one row of
   // each other), and the last holds what is left: no more pages than needed.
   const int full = *std::max_element(per_page.begin() + 1, per_page.end());
@@ -250,6 +260,39 @@ TEST_F(PdfExport, EveryReportFitsThePageWidth) {
     for (const Word& w : words_of(pdf, 1))
       EXPECT_LE(w.x_max, 595.276 - margin + 1) << choice.label << ": " << w.text;
   }
+}
+
+TEST(PdfColumns, AnAmountColumnKeepsItsWidthWhileTextColumnsGiveWay) {
+  // 13 characters would scale to 13 * 6 * 180 / 624 = 22.5 mm; the amount needs 30.
+  const auto widths = _fitted_widths_mm({11, 18, 16, 16, 13, 30}, {0, 0, 0, 0, 30, 0});
+  EXPECT_NEAR(std::accumulate(widths.begin(), widths.end(), 0.0), 180, 1e-9);
+  EXPECT_NEAR(widths[4], 30, 1e-9) << "wide enough for its amount; the text columns give way";
+  EXPECT_LT(widths[5], 30 * MM_PER_CHARACTER * 180 / 624);
+  const auto squeezed = _fitted_widths_mm({40, 10}, {0, 50});
+  EXPECT_NEAR(squeezed[1], 50, 1e-9);
+  EXPECT_NEAR(squeezed[0], 130, 1e-9);
+  EXPECT_EQ(_fitted_widths_mm({10, 15}, {0, 20}), (std::vector<double>{60, 90}))
+      << "a table that fits keeps its widths";
+  EXPECT_EQ(_page_footer(2, 5), "Page 2 of 5");
+}
+
+// The chart is on the first page, and an amount of eight digits stays on one
+// line in its column.
+TEST_F(PdfExport, TheChartIsOnPageOneAndALargeAmountNeverWraps) {
+  add(current, "2026-03-01", -1234567890, "Groceries",
+      "a memo far too long to fit in its column on the page at all");
+  const fs::path pdf = pdf_of("Transactions", "wide.pdf");
+  EXPECT_TRUE(std::regex_search(page_text(pdf, 1), std::regex(R"(-£12,345,678\.90)"))) << page_text(pdf, 1);
+
+  const fs::path spending = pdf_of("Spending by category", "spend.pdf");
+  const Ran images = run("pdfimages -list -f 1 -l 1 " + quoted(spending));
+  ASSERT_EQ(images.status, 0) << images.out;
+  EXPECT_TRUE(std::regex_search(images.out, std::regex(R"(\n\s*1\s+\d+\s+image)"))) << images.out;
+  EXPECT_EQ(run("pdfimages -list " + quoted(pdf)).out.find(" image "), std::string::npos)
+      << "a report without a chart has no picture";
+  const std::string text = page_text(spending, 1);
+  EXPECT_NE(text.find("Money out by category"), std::string::npos)
+      << "the chart's caption under it: " << text;
 }
 
 TEST_F(PdfExport, TheCommandLineToolWritesTheSameDocument) {

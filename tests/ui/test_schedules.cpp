@@ -33,7 +33,8 @@ struct RecurringScreen : ::testing::Test {
     gui::Values values = {{SCH_FREQ, std::string("monthly")},
                           {SCH_FROM, std::string("Current Account")},
                           {SCH_TO, std::string("")},
-                          {SCH_AMOUNT, std::string("-45.60")},
+                          {SCH_AMOUNT, std::string("45.60")},
+                          {SCH_IN, false},
                           {SCH_NEXT, std::string("2026-04-01")},
                           {SCH_PAYEE, std::string("")},
                           {SCH_CATEGORY, std::string("")},
@@ -84,7 +85,7 @@ TEST_F(RecurringScreen, TheTableListsEverySchedulePausedAndOrphanedOnesToo) {
           {std::to_string(food), "2026-05-01", "monthly", "?", "—", "-£20.00", "Groceries", "yes"},
       }));
   EXPECT_EQ(gui::get(pane, SCH_NOTE).text, "Schedule #2 paused.");
-  EXPECT_NE(gui::find_text(pane, "4 schedule(s)"), nullptr);
+  EXPECT_NE(gui::find_text(pane, "4 schedules"), nullptr);
   const gui::Element* due = gui::find_text(pane, "0 due today or earlier");
   ASSERT_NE(due, nullptr) << "the paused one is not due";
   EXPECT_EQ(due->colour, PALETTE.muted);
@@ -113,6 +114,7 @@ TEST_F(RecurringScreen, TheFormStartsMonthlyFromTheFirstAccountDueToday) {
   EXPECT_EQ(gui::get(pane, SCH_TO).items.size(), names.size() + 1);
   EXPECT_EQ(gui::get(pane, SCH_TO).text, "");
   EXPECT_EQ(gui::get(pane, SCH_NEXT).text, "2026-03-31");
+  EXPECT_FALSE(gui::get(pane, SCH_IN).checked) << "money out unless ticked";
   const Names categories = gui::get(pane, SCH_CATEGORY).items;
   // As every list shows them: by name ignoring case, each sub-category under its parent.
   Names listed{""};
@@ -122,10 +124,7 @@ TEST_F(RecurringScreen, TheFormStartsMonthlyFromTheFirstAccountDueToday) {
   EXPECT_NE(std::find(categories.begin(), categories.end(), "Household \u203A Fuel"), categories.end());
   EXPECT_EQ(gui::get(pane, "ACT:SCH_DUE").text, "Process due now");
   EXPECT_EQ(gui::get(pane, "ACT:ADD_SCHEDULE").button, (gui::ColourPair{PALETTE.white, PALETTE.mid_green}));
-  EXPECT_NE(gui::find_text(pane,
-                           "Leave 'To' blank for money in/out; fill it in for a recurring transfer. "
-                           "Transfers take no payee or category."),
-            nullptr);
+  EXPECT_EQ(gui::find(pane, "ACT:SCH_SAVE"), nullptr) << "no schedule is being edited";
 }
 
 TEST_F(RecurringScreen, TheFormRefusesInOrderAndWritesNothing) {
@@ -144,7 +143,9 @@ TEST_F(RecurringScreen, TheFormRefusesInOrderAndWritesNothing) {
       {{{SCH_AMOUNT, std::string("12.345")}, {SCH_NEXT, std::string("nope")}},
        "Amount: bad amount: '12.345'"},
       {{{SCH_AMOUNT, std::string("0")}},
-       "The amount must not be zero — negative for money out, positive for money in."},
+       "The amount must be more than zero — tick Money in for money coming in."},
+      {{{SCH_AMOUNT, std::string("-45.60")}, {SCH_IN, true}},
+       "The amount must be more than zero — tick Money in for money coming in."},
       {{{SCH_NEXT, std::string("03/31/2026")}}, "Next date: could not read '03/31/2026' — try 2026-03-31."},
       {{{SCH_CATEGORY, std::string("Nope")}, {SCH_PAYEE, std::string("New Payee")}},
        "No category called 'Nope'."},
@@ -155,7 +156,7 @@ TEST_F(RecurringScreen, TheFormRefusesInOrderAndWritesNothing) {
       {{{SCH_TO, std::string("Savings Account")}, {SCH_CATEGORY, std::string("Groceries")}},
        "A transfer moves money between accounts — leave payee and category blank."},
       {{{SCH_TO, std::string("Savings Account")}, {SCH_AMOUNT, std::string("-5")}},
-       "a transfer's amount must be positive"},
+       "The amount to move must be more than zero."},
       {{{SCH_FREQ, std::string("fortnightly")}, {SCH_PAYEE, std::string("Brand New")}},
        "unknown frequency: 'fortnightly'"},
   };
@@ -175,15 +176,17 @@ TEST_F(RecurringScreen, AddingSchedulesSaysWhatWasScheduled) {
                                                {SCH_MEMO, std::string("  weekly shop ")},
                                                {SCH_FREQ, std::string("weekly")}}),
                                          *l);
-  EXPECT_EQ(bill, (ScheduleAnswer{true, "Recurring weekly £45.60 from Current Account out scheduled."}));
+  EXPECT_EQ(bill, (ScheduleAnswer{true, "Recurring weekly £45.60 out of Current Account scheduled."}));
   const auto pay = submit_schedule_form(form({{SCH_AMOUNT, std::string("£2,500")},
+                                              {SCH_IN, true},
                                               {SCH_NEXT, std::string("")},
                                               {SCH_FREQ, std::string("")},
                                               {SCH_PAYEE, std::string("New Employer")}}),
                                         *l);
-  EXPECT_EQ(pay.message, "Recurring monthly £2,500.00 from Current Account out scheduled.") << "money in too";
+  EXPECT_EQ(pay.message, "Recurring monthly £2,500.00 into Current Account scheduled.");
+  // A transfer moves the amount as typed; the Money in box means nothing there.
   const auto pot = submit_schedule_form(
-      form({{SCH_TO, std::string("Savings Account")}, {SCH_AMOUNT, std::string("100")}}), *l);
+      form({{SCH_TO, std::string("Savings Account")}, {SCH_AMOUNT, std::string("100")}, {SCH_IN, true}}), *l);
   EXPECT_EQ(pot.message, "Recurring monthly £100.00 from Current Account to Savings Account scheduled.");
 
   const auto all = ledger::list_schedules(*l, true);
@@ -207,12 +210,13 @@ TEST_F(RecurringScreen, AddingSchedulesSaysWhatWasScheduled) {
 TEST_F(RecurringScreen, AmountsOnALiabilityArePostedInItsDebtFrame) {
   ASSERT_TRUE(submit_schedule_form(form({{SCH_FROM, std::string("Credit Card")},
                                          {SCH_NEXT, std::string("")},
-                                         {SCH_AMOUNT, std::string("-45.60")}}),
+                                         {SCH_AMOUNT, std::string("45.60")}}),
                                    *l)
                   .ok);
-  EXPECT_EQ(gui::get(schedules_pane(*l), SCH_TABLE).table.rows.at(0).at(5), "-£45.60") << "as typed";
+  EXPECT_EQ(gui::get(schedules_pane(*l), SCH_TABLE).table.rows.at(0).at(5), "-£45.60") << "money out";
+  popups.answer_yes();
   EXPECT_EQ(submit_schedule_run({}, *l),
-            (ScheduleAnswer{true, "Created 1 transaction(s) from 1 due schedule(s)."}));
+            (ScheduleAnswer{true, "Created 1 transaction from 1 due schedule."}));
   EXPECT_EQ(ledger::accrued_balance(*l, l.card), 4560);
 }
 
@@ -235,23 +239,45 @@ TEST_F(RecurringScreen, PauseAndResumeTheSelectedRow) {
   EXPECT_TRUE(ledger::get_schedule(*l, first)->enabled);
 }
 
-TEST_F(RecurringScreen, ProcessingPostsWhatIsDueAndNothingTwice) {
+TEST_F(RecurringScreen, ProcessingShowsTheRowsFirstAndPostsNothingTwice) {
   EXPECT_EQ(submit_schedule_run({}, *l), (ScheduleAnswer{true, "Nothing due on or before 2026-03-31."}));
-  (void)schedule(l.current, -100, "2026-03-30");
+  (void)schedule(l.current, -1099, "2026-01-15", {.payee_id = l.tesco});
   (void)schedule(l.current, 300, "2026-03-31", {.to_account_id = l.savings});
   (void)schedule(l.current, -100, "2026-04-01");
+  const std::string question =
+      "3 rows for Tesco: 15 Jan, 15 Feb, 15 Mar\n2 rows for the transfer to Savings Account: 31 Mar\n\n"
+      "Post them now?";
+
+  popups.answer_no();
+  EXPECT_EQ(submit_schedule_run(selecting({7}), *l), std::nullopt) << "a stale selection runs what is due";
+  EXPECT_EQ(l.count("transactions"), 0);
+  popups.answer_yes();
   EXPECT_EQ(submit_schedule_run(selecting({7}), *l),
-            (ScheduleAnswer{true, "Created 3 transaction(s) from 2 due schedule(s)."}))
-      << "a stale selection runs what is due, without a question";
+            (ScheduleAnswer{true, "Created 5 transactions from 2 due schedules."}));
+  ASSERT_EQ(popups.shown.size(), 2u);
+  for (const auto& p : popups.shown) {
+    EXPECT_EQ(p.title, "Process due schedules");
+    EXPECT_EQ(p.message, question);
+  }
   EXPECT_EQ(submit_schedule_run({}, *l), (ScheduleAnswer{true, "Nothing due on or before 2026-03-31."}));
-  EXPECT_TRUE(popups.shown.empty());
-  EXPECT_EQ(l.count("transactions"), 3);
+  EXPECT_EQ(l.count("transactions"), 5);
+  const auto rows = ledger::account_register(*l, l.current);
+  EXPECT_EQ(rows.front().date, "2026-01-15") << "each on its own due date";
+}
+
+TEST_F(RecurringScreen, ALongOverdueScheduleNamesItsFirstAndLastDates) {
+  (void)ledger::create_schedule(*l, "weekly", l.current, -500, {.next_date = "2025-03-31", .memo = "Paper"});
+  const auto plan = ledger::plan_due(*l, {.date = "2026-03-31"});
+  EXPECT_EQ(_run_preview(*l, plan, "2026-03-31"),
+            (Names{"53 rows for Paper: 31 Mar 2025 … 30 Mar (53 dates)"}));
 }
 
 TEST_F(RecurringScreen, RunningASelectedPausedScheduleAsksFirst) {
   const auto paused = schedule(l.current, -1234, "2026-06-01");
   ledger::set_enabled(*l, paused, false);
-  const std::string question = "Run schedule #" + std::to_string(paused) + " now, even if it isn't due?";
+  const std::string question = "1 row for schedule #" + std::to_string(paused) +
+                               ": 31 Mar\n\nRun schedule #" + std::to_string(paused) +
+                               " now, even if it isn't due?";
 
   popups.answer_no();
   EXPECT_EQ(submit_schedule_run(selecting({0}), *l), std::nullopt);
@@ -261,9 +287,8 @@ TEST_F(RecurringScreen, RunningASelectedPausedScheduleAsksFirst) {
   EXPECT_EQ(ledger::get_schedule(*l, paused)->next_date, "2026-06-01");
 
   popups.answer_yes();
-  EXPECT_EQ(
-      submit_schedule_run(selecting({0}), *l),
-      (ScheduleAnswer{true, "Created 1 transaction(s) from schedule #" + std::to_string(paused) + "."}));
+  EXPECT_EQ(submit_schedule_run(selecting({0}), *l),
+            (ScheduleAnswer{true, "Created 1 transaction from schedule #" + std::to_string(paused) + "."}));
   ASSERT_EQ(popups.shown.size(), 3u);
   for (const auto& p : popups.shown) {
     EXPECT_EQ(p.kind, gui::PopupKind::YesNo);
@@ -272,8 +297,64 @@ TEST_F(RecurringScreen, RunningASelectedPausedScheduleAsksFirst) {
   }
   const auto rows = ledger::account_register(*l, l.current);
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].date, "2026-03-31") << "posted dated today";
+  EXPECT_EQ(rows[0].date, "2026-03-31") << "paid early, dated today";
   EXPECT_EQ(rows[0].amount_pence, -1234);
+  EXPECT_EQ(ledger::get_schedule(*l, paused)->next_date, "2026-07-01");
+}
+
+TEST_F(RecurringScreen, EditingFillsTheFormAndSavesOverTheSchedule) {
+  const auto salary = schedule(l.current, 250000, "2026-01-31", {.payee_id = l.employer, .memo = "Pay"});
+  const gui::Layout pane = schedules_pane(*l, std::nullopt, salary);
+  EXPECT_EQ(gui::get(pane, SCH_AMOUNT).text, "2,500.00");
+  EXPECT_TRUE(gui::get(pane, SCH_IN).checked);
+  EXPECT_EQ(gui::get(pane, SCH_PAYEE).text, "Acme Ltd");
+  EXPECT_EQ(gui::get(pane, SCH_NEXT).text, "2026-01-31");
+  EXPECT_EQ(gui::get(pane, SCH_MEMO).text, "Pay");
+  EXPECT_EQ(gui::find(pane, "ACT:ADD_SCHEDULE"), nullptr);
+  EXPECT_NE(gui::find(pane, "ACT:SCH_SAVE"), nullptr);
+
+  // The date kept: the schedule still remembers the 31st.
+  gui::Values values = form({{SCH_AMOUNT, std::string("2,600")},
+                             {SCH_IN, true},
+                             {SCH_NEXT, std::string("2026-01-31")},
+                             {SCH_PAYEE, std::string("Acme Ltd")},
+                             {SCH_MEMO, std::string("")}});
+  (void)ledger::process_due(*l, {.date = "2026-01-31"});
+  values[SCH_NEXT] = ledger::get_schedule(*l, salary)->next_date;  // 2026-02-28, as the form shows it
+  EXPECT_EQ(
+      submit_schedule_save(values, *l, salary),
+      (ScheduleAnswer{true, "Schedule #" + std::to_string(salary) +
+                                " saved: monthly £2,600.00 into Current Account, next due 2026-02-28."}));
+  auto saved = *ledger::get_schedule(*l, salary);
+  EXPECT_EQ(saved.amount_pence, 260000);
+  EXPECT_EQ(saved.memo, std::nullopt);
+  (void)ledger::process_due(*l, {.date = "2026-02-28"});
+  EXPECT_EQ(ledger::get_schedule(*l, salary)->next_date, "2026-03-31");
+
+  // A refusal changes nothing.
+  EXPECT_FALSE(submit_schedule_save(form({{SCH_AMOUNT, std::string("")}}), *l, salary).ok);
+  EXPECT_EQ(ledger::get_schedule(*l, salary)->amount_pence, 260000);
+  // A transfer made a bill again loses its destination.
+  const auto pot = schedule(l.current, 300, "2026-04-30", {.to_account_id = l.savings});
+  ASSERT_TRUE(submit_schedule_save(form({}), *l, pot).ok);
+  saved = *ledger::get_schedule(*l, pot);
+  EXPECT_EQ(saved.to_account_id, std::nullopt);
+  EXPECT_EQ(saved.amount_pence, -4560);
+  EXPECT_EQ(saved.next_date, "2026-04-01");
+}
+
+TEST_F(RecurringScreen, DeletingAsksAndKeepsThePostedRows) {
+  const auto rent = schedule(l.current, -95000, "2026-03-01");
+  (void)ledger::process_due(*l, {.date = "2026-03-01"});
+  EXPECT_EQ(submit_schedule_delete({}, *l), (ScheduleAnswer{false, "Select a schedule first."}));
+  popups.answer_no();
+  EXPECT_EQ(submit_schedule_delete(selecting({0}), *l), std::nullopt);
+  EXPECT_TRUE(ledger::get_schedule(*l, rent).has_value());
+  popups.answer_yes();
+  EXPECT_EQ(submit_schedule_delete(selecting({0}), *l),
+            (ScheduleAnswer{true, "Schedule #" + std::to_string(rent) + " deleted."}));
+  EXPECT_FALSE(ledger::get_schedule(*l, rent).has_value());
+  EXPECT_EQ(l.count("transactions"), 1);
 }
 
 TEST_F(RecurringScreen, AFailedRunPostsNothingAndSaysWhy) {
@@ -281,6 +362,7 @@ TEST_F(RecurringScreen, AFailedRunPostsNothingAndSaysWhy) {
   // The engine does not re-check a changed schedule, so its transfer is refused when posted.
   const auto broken = schedule(l.current, 100, "2026-03-02");
   (void)ledger::update_schedule(*l, broken, {.to_account_id = std::optional<std::int64_t>(l.current)});
+  popups.answer_yes();
   const auto answer = submit_schedule_run({}, *l);
   ASSERT_TRUE(answer);
   EXPECT_FALSE(answer->ok);

@@ -53,8 +53,7 @@ TEST_F(DialogTest, AddOpensOnTheCallersAccountWithItsStartValues) {
                        EXPECT_FALSE(ticked(w, k::INCOME));
                        EXPECT_EQ(text_of(w, k::DATE), "2026-03-31");
                        EXPECT_EQ(text_of(w, k::AMOUNT), "");
-                       EXPECT_EQ(text_of(w, k::CATEGORY), "Bank charges")
-                           << "first top-level expense category";
+                       EXPECT_EQ(text_of(w, k::CATEGORY), "") << "never silently the first category";
                        EXPECT_EQ(text_of(w, k::TO), live.at(1));
                        EXPECT_FALSE(w.is_visible(k::TO));
                        EXPECT_FALSE(w.is_visible(k::IS_GIFT)) << "the gift link is off";
@@ -97,6 +96,30 @@ TEST_F(DialogTest, ARefusedSaveKeepsTheAddDialogOpenWithWhatWasTyped) {
   EXPECT_EQ(popups.shown[0].title, "Can't save");
   EXPECT_EQ(popups.shown[0].message, "the amount must be more than zero");
   EXPECT_EQ(l.count("transactions"), 1);
+}
+
+TEST_F(DialogTest, APayeesDefaultCategoryFillsTheBoxUntilTheUserPicksOne) {
+  ledger::set_default_category(*l, l.tesco, l.groceries);
+  gui::Script script{act::set(k::AMOUNT, "4.20"),
+                     act::set(k::PAYEE, "TESCO"),
+                     act::inspect([&](gui::Window& w) { EXPECT_EQ(text_of(w, k::CATEGORY), "Groceries"); }),
+                     act::set(k::PAYEE, "Acme Ltd"),
+                     act::inspect([&](gui::Window& w) {
+                       EXPECT_EQ(text_of(w, k::CATEGORY), "") << "no default: the guess goes";
+                     }),
+                     act::set(k::CATEGORY, "Bank charges"),
+                     act::set(k::PAYEE, "Tesco"),
+                     act::inspect([&](gui::Window& w) {
+                       EXPECT_EQ(text_of(w, k::CATEGORY), "Bank charges") << "the user's choice stays";
+                     }),
+                     act::press(k::SAVE)};
+  ASSERT_TRUE(add_transaction_dialog(*l, std::string("Current Account")));
+  EXPECT_EQ(ledger::get_transaction(*l, last_id())->category_id, l.id_of("categories", "Bank charges"));
+
+  gui::Script plain{act::set(k::AMOUNT, "1"), act::set(k::PAYEE, "Tesco"), act::press(k::SAVE)};
+  ASSERT_TRUE(add_transaction_dialog(*l, std::string("Current Account")));
+  EXPECT_EQ(ledger::get_transaction(*l, last_id())->category_id, l.groceries);
+  EXPECT_EQ(l.count("payees"), 2) << "looking a payee up creates none";
 }
 
 TEST_F(DialogTest, MoneyInSwapsThePayeeListAndKeepsTheTypedName) {

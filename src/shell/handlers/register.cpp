@@ -4,6 +4,7 @@
 
 #include "ledger/error.h"
 #include "ledger/money.h"
+#include "ledger/plural.h"
 #include "ledger/transactions.h"
 #include "ledger/transfers.h"
 #include "ledger/trim.h"
@@ -45,6 +46,14 @@ std::vector<std::int64_t> register_ids_at(ledger::Db& db, const gui::Values& val
 
 std::optional<Outcome> edit(ledger::Db& db, std::int64_t id, const std::string& account, const UiState& state,
                             const char* fallback) {
+  // A reconciled row matches a statement already: changing it is asked for first.
+  const auto row = ledger::get_transaction(db, id);
+  if (row && row->cleared && row->status == "normal" &&
+      !_confirm("This transaction is reconciled: it was ticked against a bank statement.\n\nEdit it anyway? "
+                "Changing its amount or date clears the tick, so it must be checked again.",
+                "Edit reconciled transaction")) {
+    return std::nullopt;
+  }
   const auto status = ui::edit_transaction_dialog(db, id, account);
   if (!status || status->empty()) return std::nullopt;
   _alert(*status, false, "Edit");
@@ -155,15 +164,26 @@ std::optional<Outcome> _void_selected(const gui::Values& values, ledger::Db& db,
     _alert(SELECT_TO_VOID);
     return std::nullopt;
   }
+  std::int64_t reconciled = 0;
+  for (const auto id : ids) {
+    const auto row = ledger::get_transaction(db, id);
+    if (row && row->cleared && row->status == "normal") ++reconciled;
+  }
+  std::string warning;
+  if (reconciled > 0) {
+    warning = "\n\n" +
+              (ids.size() == 1 ? std::string("It is") : count_of(reconciled, "of them is", "of them are")) +
+              " reconciled against a bank statement: the cleared balance will change.";
+  }
   if (!_confirm(
-          "Void " + std::to_string(ids.size()) +
-              " transaction(s)?\n\nThis keeps your books balanced. You can step back afterwards with Undo "
-              "last change on the Settings screen.",
+          "Void " + count_of(static_cast<std::int64_t>(ids.size()), "transaction") + "?" + warning +
+              "\n\nThis keeps your books balanced. You can step back afterwards with Undo last change on "
+              "the Settings screen.",
           "Void transaction")) {
     return std::nullopt;
   }
   const std::int64_t count = ledger::apply_void_many(db, ids);
-  _alert("Voided " + std::to_string(count) + " transaction(s).", false, "Voided");
+  _alert("Voided " + count_of(count, "transaction") + ".", false, "Voided");
   return back_to(state, "TRANSACTIONS");
 }
 

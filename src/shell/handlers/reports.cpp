@@ -1,5 +1,9 @@
 #include "shell/handlers/reports.h"
 
+#include <QApplication>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <exception>
 #include <memory>
 #include <utility>
 
@@ -21,10 +25,30 @@ namespace reports = ledger::reports;
 using ledger::detail::trim;
 
 PdfRenderer& pdf_renderer() {
-  static PdfRenderer renderer = [](const reports::DrawPlan& plan, std::string_view label) {
-    return exports::report_export_pdf(plan, label);
+  static PdfRenderer renderer = [](const reports::DrawPlan& plan, std::string_view label,
+                                   std::string_view period) {
+    return exports::report_export_pdf(plan, label, period);
   };
   return renderer;
+}
+
+// The system's print dialog over the program's window; on OK the report's
+// pages go to the printer chosen there.
+Printed print_with_dialog(const reports::DrawPlan& plan, std::string_view label, std::string_view period) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
+  printer.setPageMargins(QMarginsF(exports::PAGE_MARGIN_MM, exports::PAGE_MARGIN_MM, exports::PAGE_MARGIN_MM,
+                                   exports::PAGE_MARGIN_MM),
+                         QPageLayout::Millimeter);
+  QPrintDialog dialog(&printer, QApplication::activeWindow());
+  dialog.setWindowTitle(QStringLiteral("Print report"));
+  if (dialog.exec() != QDialog::Accepted) return Printed::cancelled;
+  return exports::paint_report(plan, label, period, printer) ? Printed::printed : Printed::failed;
+}
+
+ReportPrinter& report_printer() {
+  static ReportPrinter printer = print_with_dialog;
+  return printer;
 }
 
 Outcome show_reports() { return Outcome::nav("REPORTS"); }
@@ -83,7 +107,7 @@ std::optional<Outcome> export_pdf(ActionContext& c) {
   const ui::ReportsView view = reports_view(c.state);
   std::optional<std::string> pdf;
   try {
-    pdf = pdf_renderer()(ui::shown_plan(c.db, view), ui::shown_report(view));
+    pdf = pdf_renderer()(ui::shown_plan(c.db, view), ui::shown_report(view), _report_period(view));
   } catch (const std::exception&) {
     pdf.reset();
   }
@@ -98,16 +122,13 @@ std::optional<Outcome> export_pdf(ActionContext& c) {
 
 std::optional<Outcome> print_view(ActionContext& c) {
   const ui::ReportsView view = reports_view(c.state);
-  const std::string label = ui::shown_report(view);
-  std::string text = reports::report_export_csv(c.db, ui::shown_plan(c.db, view), label);
-  // A text view breaks lines at CR and LF alike: one break per record.
-  std::string lines;
-  lines.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    lines += text[i];
+  Printed printed = Printed::failed;
+  try {
+    printed = report_printer()(ui::shown_plan(c.db, view), ui::shown_report(view), _report_period(view));
+  } catch (const std::exception&) {
+    printed = Printed::failed;
   }
-  gui::popup_scrolled(lines, {.title = label + " report", .font = gui::mono(10), .width = 80, .height = 30});
+  if (printed == Printed::failed) _alert(std::string(NOT_PRINTED), true, "Print");
   return std::nullopt;
 }
 
@@ -137,6 +158,24 @@ Pane reports_pane_entry() {
             ui::paint_chart(window, plan ? *plan : ui::shown_plan(db, reports_view(state)));
           }};
 }
+
+std::string _report_period(const ui::ReportsView& view) {
+  if (reports::report_code(ui::shown_report(view)) == "transactions" && view.tx_filters) {
+    const std::string& from = view.tx_filters->start;
+    const std::string& to = view.tx_filters->end;
+    if (!from.empty() && !to.empty()) return from + " to " + to;
+    if (!from.empty()) return "from " + from;
+    if (!to.empty()) return "up to " + to;
+    return {};
+  }
+  return view.period.value_or("");
+}
+
+ScopedReportPrinter::ScopedReportPrinter(ReportPrinter printer) : previous_(std::move(report_printer())) {
+  report_printer() = std::move(printer);
+}
+
+ScopedReportPrinter::~ScopedReportPrinter() { report_printer() = std::move(previous_); }
 
 ScopedPdfRenderer::ScopedPdfRenderer(PdfRenderer renderer) : previous_(std::move(pdf_renderer())) {
   pdf_renderer() = std::move(renderer);

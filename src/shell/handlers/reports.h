@@ -1,6 +1,6 @@
 #pragma once
 // The Reports screen's handlers: choosing and showing a report, searching,
-// the print view, and saving the shown report as CSV or PDF. None changes the
+// printing, and saving the shown report as CSV or PDF. None changes the
 // ledger. Also the screen's entry in the pane table, which reads the view
 // from the state record and paints the chart once the window exists.
 #include <functional>
@@ -26,6 +26,7 @@ inline constexpr const char* KEY_SEARCH = "search";
 inline constexpr std::string_view CSV_FILTER = "CSV files (*.csv)*.csv";
 inline constexpr std::string_view PDF_FILTER = "PDF files (*.pdf)*.pdf";
 inline constexpr std::string_view NO_PDF = "The PDF could not be produced, so nothing was saved.";
+inline constexpr std::string_view NOT_PRINTED = "The report could not be printed.";
 
 void register_reports_handlers(Dispatch& dispatch);
 
@@ -37,8 +38,31 @@ void register_reports_handlers(Dispatch& dispatch);
 [[nodiscard]] Pane reports_pane_entry();
 
 // Makes the PDF bytes of a report, or nothing when no PDF can be produced.
-using PdfRenderer =
-    std::function<std::optional<std::string>(const ledger::reports::DrawPlan&, std::string_view label)>;
+using PdfRenderer = std::function<std::optional<std::string>(
+    const ledger::reports::DrawPlan&, std::string_view label, std::string_view period)>;
+
+// What became of a print request.
+enum class Printed { printed, cancelled, failed };
+// Prints a report: the system's print dialog, then the same pages as the PDF.
+using ReportPrinter =
+    std::function<Printed(const ledger::reports::DrawPlan&, std::string_view label, std::string_view period)>;
+
+// The period the shown report's pages name: the Transactions report's dates
+// when set, else the period box; empty when neither says.
+[[nodiscard]] std::string _report_period(const ui::ReportsView& view);
+
+// Puts another printer in charge for its own lifetime (tests), then restores
+// the one before.
+class ScopedReportPrinter {
+ public:
+  explicit ScopedReportPrinter(ReportPrinter printer);
+  ~ScopedReportPrinter();
+  ScopedReportPrinter(const ScopedReportPrinter&) = delete;
+  ScopedReportPrinter& operator=(const ScopedReportPrinter&) = delete;
+
+ private:
+  ReportPrinter previous_;
+};
 
 // Puts another PDF renderer in charge for its own lifetime (tests), then
 // restores the one before.

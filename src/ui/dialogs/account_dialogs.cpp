@@ -30,7 +30,7 @@ gui::Layout account_form(ledger::Db& db, const std::optional<ledger::Account>& a
   gui::Layout form = {
       {frame::label("Name", LABEL_WIDTH),
        gui::Input(k::NAME, account ? account->name : "", {.width = 32, .border = INPUT_BORDER})},
-      {frame::label("Type", LABEL_WIDTH), gui::Combo(k::KIND, kinds, kind, {.width = 24})},
+      {frame::label("Type", LABEL_WIDTH), gui::Combo(k::KIND, kinds, kind, {.width = 24, .events = true})},
       {frame::label("Group", LABEL_WIDTH),
        gui::Combo(k::GROUP, group_choices(db, group),
                   group && !group->empty() ? *group : std::string(GROUP_NONE), {.width = 30})},
@@ -69,7 +69,21 @@ gui::Layout opening_form(const std::vector<OpeningRow>& rows) {
   };
 }
 
+// Picking a type that is plainly money owed ticks "Money I owe"; the user may
+// still untick it, and no other type unticks it.
+void tick_owed_kinds(gui::Window& window, const gui::Event& event) {
+  if (event.key != k::KIND) return;
+  if (_kind_is_owed(gui::value_text(event.values, k::KIND))) window.update(k::LIABILITY, {.checked = true});
+}
+
 }  // namespace
+
+bool _kind_is_owed(std::string_view label) {
+  for (const char* owed : {"credit", "store", "loan", "mortgage", "liability"}) {
+    if (ledger::kind_label(owed) == label) return true;
+  }
+  return false;
+}
 
 std::optional<std::string> account_dialog(ledger::Db& db, std::optional<std::int64_t> account_id) {
   std::optional<ledger::Account> account;
@@ -85,9 +99,10 @@ std::optional<std::string> account_dialog(ledger::Db& db, std::optional<std::int
   form.push_back(frame::save_cancel());
   gui::Window window(std::move(form),
                      frame::options(account ? ACCOUNT_EDIT_TITLE : ACCOUNT_ADD_TITLE, record_keys::SAVE));
-  return frame::run(window, record_keys::SAVE, "Can't save", [&](const gui::Values& values) {
-    return submit_account_with_household(values, db, account_id);
-  });
+  return frame::run(
+      window, record_keys::SAVE, "Can't save",
+      [&](const gui::Values& values) { return submit_account_with_household(values, db, account_id); },
+      tick_owed_kinds);
 }
 
 std::optional<std::string> opening_balances_dialog(ledger::Db& db) {

@@ -7,6 +7,7 @@
 #include "ledger/accounts.h"
 #include "ledger/error.h"
 #include "ledger/money.h"
+#include "ledger/plural.h"
 #include "ledger/reconcile.h"
 #include "ledger/transactions.h"
 #include "ledger/trim.h"
@@ -23,9 +24,16 @@ gui::Layout _reconcile_layout(const std::vector<std::string>& accounts, const st
        gui::Combo(ACCOUNT, accounts, account, {.width = 24, .events = true})},
       {gui::Text("Statement balance", {.width = 15}),
        gui::Input(STATEMENT, "", {.width = 16, .events = true, .border = INPUT_BORDER}),
-       gui::Text("difference:", {.font = gui::sans(9), .colour = P.muted}),
+       gui::Text("difference from register:", {.font = gui::sans(9), .colour = P.muted}),
        gui::Text("",
                  {.key = DIFF, .width = 14, .font = gui::sans(10, gui::FontStyle::Bold), .colour = P.dark})},
+      {gui::Text("Cleared balance", {.width = 15}),
+       gui::Text("", {.key = CLEARED, .width = 16, .font = gui::sans(10), .colour = P.dark}),
+       gui::Text("difference from cleared:", {.font = gui::sans(9), .colour = P.muted}),
+       gui::Text("", {.key = CLEARED_DIFF,
+                      .width = 14,
+                      .font = gui::sans(10, gui::FontStyle::Bold),
+                      .colour = P.dark})},
       {gui::Text("Uncleared rows", {.font = gui::sans(10, gui::FontStyle::Bold), .colour = P.dark})},
   };
   gui::Row table = _table({"Date", "Description", "Amount"}, {}, {12, 34, 14}, TABLE, 10);
@@ -52,8 +60,8 @@ void _reconcile_load(gui::Window& window, ledger::Db& db, const std::string& acc
   }
   window.update(TABLE, {.rows = std::move(rows)});
   window.update(ACCOUNT, {.value = account_name});
-  window.update(INFO,
-                {.value = std::to_string(loaded.ids.size()) + " uncleared row(s) for " + account_name + "."});
+  window.update(INFO, {.value = count_of(static_cast<std::int64_t>(loaded.ids.size()), "uncleared row") +
+                                " for " + account_name + "."});
   // A first look shows a difference of £0.00; a typed figure is kept across accounts.
   if (std::get<std::string>(window.value(STATEMENT)).empty()) {
     window.update(STATEMENT, {.value = pence_to_str(ledger::accrued_balance(db, account_id))});
@@ -74,6 +82,9 @@ void _reconcile_diff(gui::Window& window, ledger::Db& db, const gui::Values& val
   }
   const std::int64_t account_id = ledger::get_account_id_by_name(db, loaded.account);
   window.update(DIFF, {.value = pence_to_str(ledger::statement_difference(db, account_id, statement))});
+  const Pence cleared = ledger::cleared_balance(db, account_id);
+  window.update(CLEARED, {.value = pence_to_str(cleared)});
+  window.update(CLEARED_DIFF, {.value = pence_to_str(sub_pence(statement, cleared))});
 }
 
 void _mark(gui::Window& window, ledger::Db& db, Loaded& loaded,

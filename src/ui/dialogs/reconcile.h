@@ -28,6 +28,8 @@ namespace reconcile {
 inline constexpr const char* ACCOUNT = "-ACCOUNT-";
 inline constexpr const char* STATEMENT = "-STATEMENT-";
 inline constexpr const char* DIFF = "-DIFF-";
+inline constexpr const char* CLEARED = "-CLEARED-";
+inline constexpr const char* CLEARED_DIFF = "-CLEARED-DIFF-";
 inline constexpr const char* TABLE = "-RECONCILE-TABLE-";
 inline constexpr const char* INFO = "-INFO-";
 inline constexpr const char* CLEAR_SEL = "-CLEAR-SEL-";
@@ -47,8 +49,10 @@ struct Loaded {
 // Loads an account: its uncleared rows, the information line, the statement
 // box when it is empty, and the difference.
 void _reconcile_load(gui::Window& window, ledger::Db& db, const std::string& account_name, Loaded& loaded);
-// Statement minus register balance; an empty box counts as 0, and text that is
-// not an amount leaves the difference as it was.
+// Statement minus register balance, and the cleared balance with the
+// statement's difference from it (what reaches zero as the statement's rows
+// are ticked); an empty box counts as 0, and text that is not an amount
+// leaves the differences as they were.
 void _reconcile_diff(gui::Window& window, ledger::Db& db, const gui::Values& values, const Loaded& loaded);
 // Marks the loaded rows cleared: all of them, or those in `selected`.
 void _mark(gui::Window& window, ledger::Db& db, Loaded& loaded,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ledger/db.h"
 
@@ -39,6 +40,9 @@ inline constexpr const char* MERGE = "-MERGE-";
                                                              std::optional<std::int64_t> payee_id);
 [[nodiscard]] std::optional<std::string> account_dialog(
     ledger::Db& db, std::optional<std::int64_t> account_id = std::nullopt);
+// Whether an account type (its label) is plainly money owed, so choosing it
+// ticks "Money I owe".
+[[nodiscard]] bool _kind_is_owed(std::string_view label);
 [[nodiscard]] std::optional<std::string> opening_balances_dialog(ledger::Db& db);
 [[nodiscard]] std::optional<std::string> category_dialog(
     ledger::Db& db, std::optional<std::int64_t> category_id = std::nullopt);

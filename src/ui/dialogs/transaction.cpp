@@ -95,15 +95,38 @@ bool react(gui::Window& window, ledger::Db& db, const gui::Event& event) {
   return true;
 }
 
+// What the dialog remembers between events.
+struct DialogState {
+  std::vector<tx_form::SplitLine> lines{};
+  // The user chose the category (or the row had one): a payee's default no longer replaces it.
+  bool category_chosen = false;
+};
+
+// A payee typed or picked brings its default category while the user has not
+// chosen one; a split or a transfer has no single category to fill.
+void follow_payee(gui::Window& window, ledger::Db& db, const gui::Event& event, const DialogState& state) {
+  if (state.category_chosen || !state.lines.empty() || gui::value_flag(event.values, k::IS_TRANSFER)) return;
+  const auto category = tx_form::_default_category_for(db, gui::value_text(event.values, k::PAYEE));
+  window.update(k::CATEGORY, {.value = category.value_or("")});
+}
+
 // Reads the dialog's events, answering the split and form ones, until Save
 // (its event) or Cancel and closing (nothing).
-std::optional<gui::Event> read_until_save(gui::Window& window, ledger::Db& db,
-                                          std::vector<tx_form::SplitLine>& lines) {
+std::optional<gui::Event> read_until_save(gui::Window& window, ledger::Db& db, DialogState& state) {
+  std::vector<tx_form::SplitLine>& lines = state.lines;
   while (true) {
     gui::Event event = window.read();
     if (event.closed() || event.key == k::CANCEL) return std::nullopt;
     if (event.key == k::SPLIT) {
       edit_split(window, event, lines);
+      continue;
+    }
+    if (event.key == k::CATEGORY) {
+      state.category_chosen = true;
+      continue;
+    }
+    if (event.key == k::PAYEE) {
+      follow_payee(window, db, event, state);
       continue;
     }
     if (react(window, db, event)) {
@@ -150,10 +173,11 @@ gui::Layout _edit_form_layout(const FormStart& start) {
            k::PAYEE, start.payees, start.payee,
            {.width = 30,
             .tooltip = "Who you buy from — tick Money in for who pays you, or type a new name to "
-                       "add them"})},
+                       "add them",
+            .events = true})},
       {label("Category"),
        gui::Combo(k::CATEGORY, start.categories, start.category,
-                  {.width = 24, .disabled = !start.splits.empty()}),
+                  {.width = 24, .events = true, .disabled = !start.splits.empty()}),
        gui::Button("Split…", k::SPLIT, QUIET, {.width = 8}),
        gui::Text(_split_note(start.splits), {.key = k::SPLIT_NOTE,
                                              .font = gui::sans(9),
@@ -241,8 +265,9 @@ std::optional<std::string> add_transaction_dialog(ledger::Db& db,
   start.date = clock::today();
   start.payees = payee_choices(db, false);
   start.categories = category_choices(db);
-  // Starts on the first category, seen selected before saving.
-  start.category = start.categories.size() > 1 ? start.categories[1] : std::string();
+  // Starts with no category, never silently on the first one: the payee's
+  // default fills it, or the user picks one.
+  start.category = std::string();
   start.transfer_caption = "⇄ This is a transfer to another of my accounts";
   start.to_accounts = start.accounts;
   start.to = start.accounts.size() > 1 ? start.accounts[1] : std::string();
@@ -251,11 +276,11 @@ std::optional<std::string> add_transaction_dialog(ledger::Db& db,
   gui::Window window(tx_form::_edit_form_layout(start), dialog_options(ADD_TRANSACTION_TITLE));
   tx_form::_toggle_transfer(window, db, false, false);
   tx_form::_toggle_gift_section(window, start.gift_section);
-  std::vector<tx_form::SplitLine> lines;
-  while (const auto event = read_until_save(window, db, lines)) {
-    if (!tx_form::_confirm_isa_payment(db, with_splits(event->values, lines), std::nullopt)) continue;
+  DialogState state;
+  while (const auto event = read_until_save(window, db, state)) {
+    if (!tx_form::_confirm_isa_payment(db, with_splits(event->values, state.lines), std::nullopt)) continue;
     try {
-      std::string status = submit_transaction_form(with_splits(event->values, lines), db);
+      std::string status = submit_transaction_form(with_splits(event->values, state.lines), db);
       window.close();
       return status;
     } catch (const ledger::Error& refusal) {
@@ -324,18 +349,19 @@ std::optional<std::string> edit_transaction_dialog(ledger::Db& db, std::int64_t 
     }
   }
   tx_form::_toggle_gift_section(window, start.gift_section);
-  std::vector<tx_form::SplitLine> lines = start.splits;
-  keep_split(window, lines);
+  DialogState state{.lines = start.splits, .category_chosen = !start.category.empty()};
+  keep_split(window, state.lines);
 
   std::optional<gui::Event> event;
-  while ((event = read_until_save(window, db, lines))) {
-    if (tx_form::_confirm_isa_payment(db, with_splits(event->values, lines), transaction_id)) break;
+  while ((event = read_until_save(window, db, state))) {
+    if (tx_form::_confirm_isa_payment(db, with_splits(event->values, state.lines), transaction_id)) break;
   }
   if (!event) return std::nullopt;
   // The dialog closes first: a refused save is not kept for another try.
   window.close();
   try {
-    return submit_edit_form(with_splits(event->values, lines), db, transaction_id, start.account, is_liab);
+    return submit_edit_form(with_splits(event->values, state.lines), db, transaction_id, start.account,
+                            is_liab);
   } catch (const ledger::Error& refusal) {
     show_refusal(refusal);
     return std::nullopt;

@@ -361,6 +361,15 @@ std::optional<std::int64_t> _category_id_for(ledger::Db& db, std::string_view te
   throw Error("unknown category " + hb::quoted(name) + " — pick one from the list");
 }
 
+std::optional<std::string> _default_category_for(ledger::Db& db, std::string_view payee_text) {
+  const auto id = ledger::find_payee(db, payee_text);
+  const auto payee = id ? ledger::get_payee(db, *id) : std::nullopt;
+  if (!payee || !payee->category_id) return std::nullopt;
+  const std::string category = _name_for_category(db, payee->category_id);
+  if (category.empty()) return std::nullopt;
+  return category;
+}
+
 bool _accounts_are_both_current(ledger::Db& db, std::string_view first, std::string_view second) {
   if (trim(first).empty() || trim(second).empty()) return false;
   const auto a = ledger::get_raw(db, first);

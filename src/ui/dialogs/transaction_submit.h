@@ -119,6 +119,9 @@ struct SplitLine {
 // Names for the boxes; empty text when there is none.
 [[nodiscard]] std::string _name_for_payee(ledger::Db& db, std::optional<std::int64_t> payee_id);
 [[nodiscard]] std::string _name_for_category(ledger::Db& db, std::optional<std::int64_t> category_id);
+// The default category's name of the payee the text names (ignoring case),
+// if it has one; never creates a payee.
+[[nodiscard]] std::optional<std::string> _default_category_for(ledger::Db& db, std::string_view payee_text);
 // Every category name, in list order.
 [[nodiscard]] std::vector<std::string> _categories(ledger::Db& db);
 // Names of the live accounts, in list order.

@@ -9,6 +9,7 @@
 #include "ledger/money.h"
 #include "ledger/pages.h"
 #include "ledger/period.h"
+#include "ledger/plural.h"
 #include "ledger/report_table.h"
 #include "ui/blocks.h"
 
@@ -32,9 +33,10 @@ gui::Row net_worth_line(ledger::Db& db) {
   return {
       gui::Text("Net worth: " + pence_to_str(totals.net),
                 {.font = gui::sans(13, gui::FontStyle::Bold), .colour = balance_colour(totals.net)}),
-      gui::Text("Assets " + pence_to_str(totals.assets) + "   \u2022   Money owed " +
-                    pence_to_str(totals.liabilities),
-                {.font = gui::sans(10), .colour = P.muted}),
+      // Money owed as Home shows it: what is owed, positive while owed.
+      gui::Text(
+          "Assets " + pence_to_str(totals.assets) + "   \u2022   Money owed " + pence_to_str(totals.owed),
+          {.font = gui::sans(10), .colour = P.muted}),
   };
 }
 
@@ -188,8 +190,9 @@ gui::Layout reports_pane(ledger::Db& db, const ReportsView& view, reports::DrawP
       gui::Input(REP_SEARCH, search,
                  {.width = 40, .tooltip = "Text in a memo, payee or category", .bind_return_key = true}),
       gui::Button("Search", "ACT:REP_SEARCH", QUIET),
-      gui::Text(search.empty() ? std::string() : std::to_string(matches) + " match(es)",
-                {.key = REP_SEARCH_NOTE, .colour = P.muted, .expand_x = true}),
+      gui::Text(
+          search.empty() ? std::string() : count_of(static_cast<std::int64_t>(matches), "match", "matches"),
+          {.key = REP_SEARCH_NOTE, .colour = P.muted, .expand_x = true}),
   });
   layout.push_back(std::move(results));
   layout.push_back({

@@ -1,16 +1,19 @@
 #include "ui/screens/schedules.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include "gui/popups.h"
 #include "ledger/accounts.h"
 #include "ledger/categories.h"
+#include "ledger/dates.h"
 #include "ledger/error.h"
 #include "ledger/import_parse.h"
 #include "ledger/import_rules.h"
 #include "ledger/money.h"
 #include "ledger/payees.h"
+#include "ledger/plural.h"
 #include "ledger/quote.h"
 #include "ledger/schedules.h"
 #include "ledger/trim.h"
@@ -68,18 +71,56 @@ gui::Layout table_rows(ledger::Db& db, const std::vector<ledger::Schedule>& sche
                  std::move(rows), {4, 11, 9, 16, 16, 11, 20, 7}, SCH_TABLE, ROWS_SHOWN)};
 }
 
-gui::Layout add_form(ledger::Db& db, const std::vector<std::string>& names) {
+// What the form starts with: empty for a new schedule, or the one being edited.
+struct FormStart {
+  std::string frequency = "monthly";
+  std::string from{};
+  std::string to{};
+  std::string amount{};
+  bool money_in = false;
+  std::string next{};
+  std::string payee{};
+  std::string category{};
+  std::string memo{};
+};
+
+FormStart start_for(ledger::Db& db, const ledger::Schedule& s) {
+  FormStart start;
+  start.frequency = s.frequency;
+  if (const auto from = ledger::get_account(db, s.from_account_id)) start.from = from->name;
+  if (s.to_account_id) {
+    if (const auto to = ledger::get_account(db, *s.to_account_id)) start.to = to->name;
+  }
+  start.amount = pence_to_str(s.amount_pence < 0 ? -s.amount_pence : s.amount_pence, false);
+  start.money_in = !s.is_transfer() && s.amount_pence > 0;
+  start.next = s.next_date;
+  if (s.payee_id) {
+    if (const auto payee = ledger::get_payee(db, *s.payee_id)) start.payee = payee->name;
+  }
+  if (s.category_id) {
+    if (const auto category = ledger::get_category(db, *s.category_id)) start.category = category->name;
+  }
+  start.memo = s.memo.value_or("");
+  return start;
+}
+
+gui::Layout add_form(ledger::Db& db, const std::vector<std::string>& names, const FormStart& start) {
   std::vector<std::string> frequencies(ledger::FREQUENCIES.begin(), ledger::FREQUENCIES.end());
   std::vector<std::string> destinations{""};
   destinations.insert(destinations.end(), names.begin(), names.end());
   gui::Layout rows;
-  rows.push_back({label("Every", 8), gui::Combo(SCH_FREQ, std::move(frequencies), "monthly", {.width = 11}),
-                  label("From", 5), gui::Combo(SCH_FROM, names, names.front(), {.width = 18}), label("To", 3),
-                  gui::Combo(SCH_TO, std::move(destinations), "", {.width = 18})});
-  rows.push_back({label("Amount", 8), input(SCH_AMOUNT, "", 11), label("Next due", 9),
-                  input(SCH_NEXT, ledger::today(), 11), label("Payee", 6), input(SCH_PAYEE, "", 18)});
-  rows.push_back({label("Category", 8), gui::Combo(SCH_CATEGORY, category_choices(db), "", {.width = 18}),
-                  label("Memo", 9), input(SCH_MEMO, "", 32)});
+  rows.push_back({label("Every", 8),
+                  gui::Combo(SCH_FREQ, std::move(frequencies), start.frequency, {.width = 11}),
+                  label("From", 5), gui::Combo(SCH_FROM, names, start.from, {.width = 18}), label("To", 3),
+                  gui::Combo(SCH_TO, std::move(destinations), start.to, {.width = 18})});
+  rows.push_back({label("Amount", 8), input(SCH_AMOUNT, start.amount, 11),
+                  gui::Check("Money in", SCH_IN, start.money_in,
+                             {.tooltip = "Leave unticked for money going out (a bill); tick for money "
+                                         "coming in (a salary)"}),
+                  label("Next due", 9), input(SCH_NEXT, start.next, 11)});
+  rows.push_back({label("Payee", 8), input(SCH_PAYEE, start.payee, 18), label("Category", 9),
+                  gui::Combo(SCH_CATEGORY, category_choices(db), start.category, {.width = 18})});
+  rows.push_back({label("Memo", 8), input(SCH_MEMO, start.memo, 32)});
   return rows;
 }
 
@@ -87,14 +128,63 @@ ScheduleAnswer refuse(std::string message) { return {false, std::move(message)};
 
 // The schedule at the first selected row, if the selection still names one.
 std::optional<std::int64_t> selected_schedule(const gui::Values& values, ledger::Db& db) {
-  const gui::Rows rows = gui::value_rows(values, SCH_TABLE);
-  if (rows.empty()) return std::nullopt;
-  const std::vector<std::int64_t> ids = schedule_ids(db);
-  if (rows.front() < 0 || static_cast<std::size_t>(rows.front()) >= ids.size()) return std::nullopt;
-  return ids[static_cast<std::size_t>(rows.front())];
+  return selected_schedule_id(values, db).id;
+}
+
+constexpr std::array<const char*, 12> MONTHS = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// "15 Oct", with the year when it is not the run date's.
+std::string short_date(const std::string& date, const std::string& run_date) {
+  const auto d = dates::parse_iso(date);
+  if (!d) return date;
+  std::string text = std::to_string(d->day) + " " + MONTHS.at(static_cast<std::size_t>(d->month - 1));
+  if (date.substr(0, 4) != run_date.substr(0, 4)) text += " " + date.substr(0, 4);
+  return text;
+}
+
+std::string schedule_name(ledger::Db& db, const ledger::Schedule& s) {
+  std::string name = payee_or_category(db, s);
+  if (!name.empty()) return name;
+  if (s.to_account_id) {
+    if (const auto to = ledger::get_account(db, *s.to_account_id)) return "the transfer to " + to->name;
+  }
+  return "schedule #" + std::to_string(s.id);
 }
 
 }  // namespace
+
+ScheduleChoice selected_schedule_id(const gui::Values& values, ledger::Db& db) {
+  const gui::Rows rows = gui::value_rows(values, SCH_TABLE);
+  if (rows.empty()) return {std::nullopt, "Select a schedule first."};
+  const std::vector<std::int64_t> ids = schedule_ids(db);
+  if (rows.front() < 0 || static_cast<std::size_t>(rows.front()) >= ids.size()) {
+    return {std::nullopt, "That schedule could not be found — reload the screen."};
+  }
+  return {ids[static_cast<std::size_t>(rows.front())], {}};
+}
+
+std::vector<std::string> _run_preview(ledger::Db& db, const std::vector<ledger::DueRun>& plan,
+                                      const std::string& run_date) {
+  // A long overdue weekly schedule names its first and last dates only.
+  constexpr std::size_t LISTED = 6;
+  std::vector<std::string> lines;
+  for (const auto& run : plan) {
+    const std::size_t rows = run.dates.size() * (run.schedule.is_transfer() ? 2 : 1);
+    std::string line = count_of(static_cast<std::int64_t>(rows), "row", "rows") + " for " +
+                       schedule_name(db, run.schedule) + ": ";
+    if (run.dates.size() <= LISTED) {
+      for (std::size_t i = 0; i < run.dates.size(); ++i) {
+        line += (i ? ", " : "") + short_date(run.dates[i], run_date);
+      }
+    } else {
+      line += short_date(run.dates.front(), run_date) + " … " + short_date(run.dates.back(), run_date) +
+              " (" + count_of(static_cast<std::int64_t>(run.dates.size()), "date", "dates") + ")";
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
 
 std::vector<std::int64_t> schedule_ids(ledger::Db& db) {
   std::vector<std::int64_t> ids;
@@ -102,7 +192,8 @@ std::vector<std::int64_t> schedule_ids(ledger::Db& db) {
   return ids;
 }
 
-gui::Layout schedules_pane(ledger::Db& db, const std::optional<std::string>& note) {
+gui::Layout schedules_pane(ledger::Db& db, const std::optional<std::string>& note,
+                           std::optional<std::int64_t> editing) {
   const std::vector<std::string> names = _account_names(db);
   if (names.empty()) {
     gui::Layout layout =
@@ -118,7 +209,7 @@ gui::Layout schedules_pane(ledger::Db& db, const std::optional<std::string>& not
   for (auto& row : table_rows(db, schedules)) layout.push_back(std::move(row));
 
   const std::size_t due = ledger::due_schedules(db).size();
-  layout.push_back({gui::Text(std::to_string(schedules.size()) + " schedule(s)",
+  layout.push_back({gui::Text(count_of(static_cast<std::int64_t>(schedules.size()), "schedule", "schedules"),
                               {.font = gui::sans(9), .colour = P.muted}),
                     gui::Push(),
                     gui::Text(std::to_string(due) + " due today or earlier",
@@ -127,84 +218,29 @@ gui::Layout schedules_pane(ledger::Db& db, const std::optional<std::string>& not
                               {.key = SCH_NOTE, .font = gui::sans(10), .colour = P.dark, .expand_x = true})});
   layout.push_back({gui::Button("Process due now", "ACT:SCH_DUE", PRIMARY),
                     gui::Button("Pause selected", "ACT:SCH_PAUSE", QUIET),
-                    gui::Button("Resume selected", "ACT:SCH_RESUME", QUIET)});
+                    gui::Button("Resume selected", "ACT:SCH_RESUME", QUIET),
+                    gui::Button("Edit selected", "ACT:SCH_EDIT", QUIET),
+                    gui::Button("Delete selected", "ACT:SCH_DELETE", QUIET)});
   layout.push_back({gui::HSeparator({.colour = P.selection, .pad = gui::Pad{0, 0, 8, 4}, .expand_x = true})});
-  layout.push_back(
-      {gui::Text("Add a schedule", {.font = gui::sans(10, gui::FontStyle::Bold), .colour = P.dark})});
-  for (auto& row : add_form(db, names)) layout.push_back(std::move(row));
-  layout.push_back({gui::Button("Add schedule", "ACT:ADD_SCHEDULE", PRIMARY)});
+
+  const auto edited = editing ? ledger::get_schedule(db, *editing) : std::nullopt;
+  FormStart start;
+  start.from = names.front();
+  start.next = ledger::today();
+  if (edited) start = start_for(db, *edited);
+  const std::string heading = edited ? "Edit schedule #" + std::to_string(edited->id) : "Add a schedule";
+  layout.push_back({gui::Text(heading, {.font = gui::sans(10, gui::FontStyle::Bold), .colour = P.dark})});
+  for (auto& row : add_form(db, names, start)) layout.push_back(std::move(row));
+  if (edited) {
+    layout.push_back({gui::Button("Save schedule", "ACT:SCH_SAVE", PRIMARY),
+                      gui::Button("Cancel", "ACT:SCH_CANCEL", QUIET)});
+  } else {
+    layout.push_back({gui::Button("Add schedule", "ACT:ADD_SCHEDULE", PRIMARY)});
+  }
+  layout.push_back(_todo("Type the amount without a sign: money out unless Money in is ticked."));
   layout.push_back(_todo(
-      "Leave 'To' blank for money in/out; fill it in for a recurring transfer. Transfers take no payee or "
-      "category."));
+      "Leave 'To' blank for a bill or income; fill it in for a recurring transfer (no payee or category)."));
   return layout;
-}
-
-ScheduleAnswer submit_schedule_form(const gui::Values& values, ledger::Db& db) {
-  const std::string from_name = gui::value_text(values, SCH_FROM);
-  if (trim(from_name).empty()) return refuse("Choose the account the money moves from.");
-  const auto from = _live_account(db, from_name);
-  if (!from) return refuse("No account called " + hb::quoted(from_name) + " — reload the screen.");
-
-  const std::string to_name = trim(gui::value_text(values, SCH_TO));
-  std::optional<ledger::Account> to;
-  if (!to_name.empty()) {
-    to = _live_account(db, to_name);
-    if (!to) return refuse("No account called " + hb::quoted(to_name) + " to transfer into.");
-    if (to->id == from->id) return refuse("A recurring transfer needs two different accounts.");
-  }
-
-  Pence amount = 0;
-  try {
-    amount = str_to_pence(gui::value_text(values, SCH_AMOUNT));
-  } catch (const ledger::Error& e) {
-    return refuse(std::string("Amount: ") + e.what());
-  }
-  if (amount == 0)
-    return refuse("The amount must not be zero — negative for money out, positive for money in.");
-
-  const std::string next_text = trim(gui::value_text(values, SCH_NEXT));
-  std::string next_date = ledger::today();
-  if (!next_text.empty()) {
-    const auto parsed = ledger::parse_date(next_text);
-    if (!parsed) return refuse("Next date: could not read " + hb::quoted(next_text) + " — try 2026-03-31.");
-    next_date = *parsed;
-  }
-
-  const std::string category_name = trim(gui::value_text(values, SCH_CATEGORY));
-  std::optional<std::int64_t> category_id;
-  if (!category_name.empty()) {
-    category_id = _resolve_category_name(db, category_name);
-    if (!category_id) return refuse("No category called " + hb::quoted(category_name) + ".");
-  }
-  const std::string payee_name = trim(gui::value_text(values, SCH_PAYEE));
-  if (to && (!payee_name.empty() || category_id)) {
-    return refuse("A transfer moves money between accounts — leave payee and category blank.");
-  }
-
-  std::string frequency = gui::value_text(values, SCH_FREQ);
-  if (frequency.empty()) frequency = "monthly";
-  const std::string memo = trim(gui::value_text(values, SCH_MEMO));
-
-  // The payee and the schedule stand or fall together: a refusal from the
-  // engine leaves no new payee behind.
-  ledger::WriteScope write(db);
-  const std::optional<std::int64_t> payee_id =
-      payee_name.empty() ? std::nullopt : ledger::get_or_create_payee(db, payee_name);
-  try {
-    (void)ledger::create_schedule(db, frequency, from->id, amount,
-                                  {.to_account_id = to ? std::optional(to->id) : std::nullopt,
-                                   .next_date = next_date,
-                                   .payee_id = payee_id,
-                                   .category_id = category_id,
-                                   .memo = memo.empty() ? std::nullopt : std::optional(memo)});
-  } catch (const ledger::Error& e) {
-    return refuse(e.what());
-  }
-  write.commit();
-
-  const std::string where = to ? "to " + to->name : "out";
-  return {true, "Recurring " + frequency + " " + pence_to_str(amount < 0 ? -amount : amount) + " from " +
-                    from->name + " " + where + " scheduled."};
 }
 
 ScheduleAnswer submit_schedule_toggle(const gui::Values& values, ledger::Db& db, bool enabled) {
@@ -218,21 +254,24 @@ ScheduleAnswer submit_schedule_toggle(const gui::Values& values, ledger::Db& db,
 std::optional<ScheduleAnswer> submit_schedule_run(const gui::Values& values, ledger::Db& db) {
   const std::string today = ledger::today();
   try {
-    if (const auto id = selected_schedule(values, db)) {
-      const std::string number = "#" + std::to_string(*id);
-      if (gui::popup_yes_no("Run schedule " + number + " now, even if it isn't due?",
-                            {.title = "Run schedule"}) != gui::Answer::Yes) {
-        return std::nullopt;
-      }
-      const auto created = ledger::process_due(db, {.date = today, .schedule_id = *id});
-      return ScheduleAnswer{true, "Created " + std::to_string(created.size()) +
-                                      " transaction(s) from schedule " + number + "."};
+    const auto id = selected_schedule(values, db);
+    const auto plan = ledger::plan_due(db, {.date = today, .schedule_id = id});
+    if (plan.empty()) return ScheduleAnswer{true, "Nothing due on or before " + today + "."};
+    std::string question;
+    for (const auto& line : _run_preview(db, plan, today)) question += line + "\n";
+    question +=
+        id ? "\nRun schedule #" + std::to_string(*id) + " now, even if it isn't due?" : "\nPost them now?";
+    if (gui::popup_yes_no(question, {.title = id ? "Run schedule" : "Process due schedules"}) !=
+        gui::Answer::Yes) {
+      return std::nullopt;
     }
-    const std::size_t due = ledger::due_schedules(db, today).size();
-    if (due == 0) return ScheduleAnswer{true, "Nothing due on or before " + today + "."};
-    const auto created = ledger::process_due(db, {.date = today});
-    return ScheduleAnswer{true, "Created " + std::to_string(created.size()) + " transaction(s) from " +
-                                    std::to_string(due) + " due schedule(s)."};
+    const auto created = ledger::process_due(db, {.date = today, .schedule_id = id});
+    const std::string rows =
+        count_of(static_cast<std::int64_t>(created.size()), "transaction", "transactions");
+    if (id) return ScheduleAnswer{true, "Created " + rows + " from schedule #" + std::to_string(*id) + "."};
+    return ScheduleAnswer{
+        true, "Created " + rows + " from " +
+                  count_of(static_cast<std::int64_t>(plan.size()), "due schedule", "due schedules") + "."};
   } catch (const ledger::Error& e) {
     // The run is one transaction: nothing was posted.
     return refuse(e.what());

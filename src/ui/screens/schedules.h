@@ -4,9 +4,9 @@
 // standing order, direct debit, salary or recurring transfer. The pane only
 // reads; the shell's handlers call the submit operations below.
 //
-// Amounts are typed as the user sees them: negative for money out, positive
-// for money in, on any account. The schedule engine posts them to a liability
-// in its debt frame, exactly as a row typed into the transaction dialog.
+// The amount is typed without a sign and the Money in box says which way it
+// goes (out unless ticked), as in the transaction dialog; the schedule holds
+// it signed, and the engine posts it to a liability in its debt frame.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +14,7 @@
 
 #include "gui/element.h"
 #include "ledger/db.h"
+#include "ledger/schedules.h"
 
 namespace hb::ui {
 
@@ -27,9 +28,12 @@ inline constexpr const char* SCH_NEXT = "-SCH-NEXT-";
 inline constexpr const char* SCH_PAYEE = "-SCH-PAYEE-";
 inline constexpr const char* SCH_CATEGORY = "-SCH-CATEGORY-";
 inline constexpr const char* SCH_MEMO = "-SCH-MEMO-";
+inline constexpr const char* SCH_IN = "-SCH-IN-";
 
+// With `editing`, the form holds that schedule and saves it instead of adding.
 [[nodiscard]] gui::Layout schedules_pane(ledger::Db& db,
-                                         const std::optional<std::string>& note = std::nullopt);
+                                         const std::optional<std::string>& note = std::nullopt,
+                                         std::optional<std::int64_t> editing = std::nullopt);
 
 // Schedule ids in the table's row order, paused ones included.
 [[nodiscard]] std::vector<std::int64_t> schedule_ids(ledger::Db& db);
@@ -45,11 +49,33 @@ struct ScheduleAnswer {
 // a refusal leaves the ledger as it was (no payee made either).
 [[nodiscard]] ScheduleAnswer submit_schedule_form(const gui::Values& values, ledger::Db& db);
 
+// Saves the form over an existing schedule, with the same checks as adding.
+// Its day of the month is kept unless the next due date is changed.
+[[nodiscard]] ScheduleAnswer submit_schedule_save(const gui::Values& values, ledger::Db& db,
+                                                  std::int64_t schedule_id);
+
+// The first selected schedule's id, or the refusal to show.
+struct ScheduleChoice {
+  std::optional<std::int64_t> id{};
+  std::string refusal{};
+};
+[[nodiscard]] ScheduleChoice selected_schedule_id(const gui::Values& values, ledger::Db& db);
+
+// Deletes the first selected schedule after a Yes/No question; nothing when
+// the user does not answer Yes. Rows it posted stay.
+[[nodiscard]] std::optional<ScheduleAnswer> submit_schedule_delete(const gui::Values& values, ledger::Db& db);
+
+// What a run would post, one line per schedule: "3 rows for Netflix: 15 Oct,
+// 15 Nov, 15 Dec".
+[[nodiscard]] std::vector<std::string> _run_preview(ledger::Db& db, const std::vector<ledger::DueRun>& plan,
+                                                    const std::string& run_date);
+
 // Pauses (enabled off) or resumes (on) the first selected schedule.
 [[nodiscard]] ScheduleAnswer submit_schedule_toggle(const gui::Values& values, ledger::Db& db, bool enabled);
 
-// Posts what is due today, or, with a row selected, that one schedule after
-// a Yes/No question; nothing when the user does not answer Yes.
+// Shows the rows a run will post and asks before posting what is due today
+// or, with a row selected, that one schedule; nothing when the user does not
+// answer Yes.
 [[nodiscard]] std::optional<ScheduleAnswer> submit_schedule_run(const gui::Values& values, ledger::Db& db);
 
 }  // namespace hb::ui
