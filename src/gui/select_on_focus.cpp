@@ -1,0 +1,45 @@
+#include "gui/select_on_focus.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+
+namespace hb::gui::detail {
+namespace {
+
+class SelectOnFocus : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn) {
+      // A suggestion list closing hands focus back mid-typing, and so does
+      // coming back from another window once the user has typed here: the
+      // user did not come to the box afresh, so nothing is selected.
+      const auto reason = static_cast<QFocusEvent*>(event)->reason();
+      QPointer<QLineEdit> edit = qobject_cast<QLineEdit*>(watched);
+      const bool afresh = reason != Qt::PopupFocusReason &&
+                          !(reason == Qt::ActiveWindowFocusReason && edit && edit->isModified());
+      if (afresh) {
+        // After the event: a mouse press that gave the focus would otherwise
+        // place the cursor over the selection straight away.
+        QTimer::singleShot(0, edit, [edit] {
+          if (edit && edit->hasFocus() && !edit->text().isEmpty() && !edit->isReadOnly()) edit->selectAll();
+        });
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
+
+void select_on_focus(QLineEdit* edit) {
+  if (!edit) return;
+  edit->installEventFilter(new SelectOnFocus(edit));
+}
+
+}  // namespace hb::gui::detail
