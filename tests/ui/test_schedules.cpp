@@ -141,7 +141,7 @@ TEST_F(RecurringScreen, TheFormRefusesInOrderAndWritesNothing) {
        "Amount: bad amount: '12.345'"},
       {{{SCH_AMOUNT, std::string("0")}},
        "The amount must not be zero — negative for money out, positive for money in."},
-      {{{SCH_NEXT, std::string("03/31/2026")}}, "Next date: could not read '03/31/2026' — try 2026-03-31."},
+      {{{SCH_NEXT, std::string("03/31/2026")}}, "Next date: could not read '03/31/2026' — try 17/12/2026."},
       {{{SCH_CATEGORY, std::string("Nope")}, {SCH_PAYEE, std::string("New Payee")}},
        "No category called 'Nope'."},
       {{{SCH_TO, std::string("Savings Account")},

@@ -15,6 +15,7 @@
 #include "ledger/quote.h"
 #include "ledger/schedules.h"
 #include "ledger/trim.h"
+#include "ledger/typed_date.h"
 #include "ui/blocks.h"
 #include "ui/screens/import.h"
 
@@ -165,13 +166,13 @@ ScheduleAnswer submit_schedule_form(const gui::Values& values, ledger::Db& db) {
   if (amount == 0)
     return refuse("The amount must not be zero — negative for money out, positive for money in.");
 
-  const std::string next_text = trim(gui::value_text(values, SCH_NEXT));
-  std::string next_date = ledger::today();
-  if (!next_text.empty()) {
-    const auto parsed = ledger::parse_date(next_text);
-    if (!parsed) return refuse("Next date: could not read " + hb::quoted(next_text) + " — try 2026-03-31.");
-    next_date = *parsed;
+  std::string next_date;
+  try {
+    next_date = ledger::optional_typed_date(gui::value_text(values, SCH_NEXT), "Next date");
+  } catch (const ledger::Error& e) {
+    return refuse(e.what());
   }
+  if (next_date.empty()) next_date = ledger::today();
 
   const std::string category_name = trim(gui::value_text(values, SCH_CATEGORY));
   std::optional<std::int64_t> category_id;
