@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gui/view_place.h"
 #include "gui/window.h"
 #include "ledger/backup.h"
 #include "ledger/paths.h"
@@ -14,6 +15,18 @@ namespace {
 template <std::size_t N>
 bool among(const std::array<std::string_view, N>& set, std::string_view event) {
   return std::find(set.begin(), set.end(), event) != set.end();
+}
+
+// Where the user was on the window an action closed, for the window built
+// after it: a rebuilt screen keeps its selection and scroll position.
+struct KeptPlace {
+  std::string screen;
+  gui::ViewPlace place;
+};
+
+KeptPlace& kept_place() {
+  static KeptPlace kept;
+  return kept;
 }
 
 ledger::SnapshotKeeper*& installed_keeper() {
@@ -83,6 +96,9 @@ Outcome run(ledger::Db& db, UiState& state, const Dispatch& dispatch) {
     window.close();
     return Outcome::quit();
   }
+  KeptPlace& kept = kept_place();
+  if (kept.screen == current_screen(state)) gui::restore_place(window, kept.place);
+  kept = {};
   // The window is up: the next change's undo point is made while the user reads it.
   if (auto* keeper = snapshot_keeper()) keeper->prepare(db);
   while (true) {
@@ -99,7 +115,11 @@ Outcome run(ledger::Db& db, UiState& state, const Dispatch& dispatch) {
     if (event.key.starts_with("GO:") || event.key.starts_with("NAV:")) {
       return Outcome::nav(event.key.substr(event.key.find(':') + 1));
     }
-    if (auto outcome = handle_action(event.key, event.values, db, window, state, dispatch)) return *outcome;
+    const std::string screen = current_screen(state);
+    if (auto outcome = handle_action(event.key, event.values, db, window, state, dispatch)) {
+      if (!window.is_closed()) kept = {screen, gui::capture_place(window)};
+      return *outcome;
+    }
   }
 }
 

@@ -23,6 +23,12 @@ void _update_log(const std::string& message);
 [[nodiscard]] std::filesystem::path install_exe_path();
 // Only a release build running as exactly the installed executable's path.
 [[nodiscard]] bool is_installed();
+// The program runs where it was built (its folder is a CMake build tree), as
+// a developer's `make run` does: not a copy a user would install.
+[[nodiscard]] bool running_from_build_folder();
+// Whether the sidebar offers "Install Hearthbook": neither installed nor
+// running from its build folder.
+[[nodiscard]] bool offer_install();
 
 struct InstallResult {
   bool ok = false;

@@ -57,7 +57,7 @@ TEST(BuiltInHelp, HasTheFourteenSectionsInOrderEachWithABody) {
 TEST(HelpSectionFor, MapsScreensAndSendsTheRestToAccounts) {
   EXPECT_EQ(help_section_for("REGISTER"), "Transactions and the Register");
   EXPECT_EQ(help_section_for("SCHEDULES"), "Recurring Transactions");
-  EXPECT_EQ(help_section_for("TRANSACTIONS"), "Accounts");
+  EXPECT_EQ(help_section_for("TRANSACTIONS"), "Transactions and the Register");
   EXPECT_EQ(help_section_for("NOPE"), "Accounts");
 }
 
