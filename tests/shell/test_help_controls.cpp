@@ -11,6 +11,7 @@
 #include "gui/script.h"
 #include "gui/window.h"
 #include "ledger/transactions.h"
+#include "shell/handlers/reports.h"
 #include "shell/help.h"
 #include "shell/screens.h"
 #include "shell/services.h"
@@ -70,6 +71,13 @@ TEST(HelpControls, EveryControlTheHelpNamesIsOnAScreenOrDialog) {
   for (const auto& screen : SCREENS) {
     UiState state;
     state.set(KEY_SCREEN, std::string(screen.id));
+    const gui::Window window = build_window(*l, state, {.show = false});
+    collect(window, captions);
+  }
+  {  // The transactions report's own filters.
+    UiState state;
+    state.set(KEY_SCREEN, std::string("REPORTS"));
+    state.set(KEY_REPORT, std::string("Transactions"));
     const gui::Window window = build_window(*l, state, {.show = false});
     collect(window, captions);
   }
