@@ -13,9 +13,14 @@
 namespace hb::gui {
 namespace {
 
+// Empty when the row cannot be read (a listing that shrank since it was shown).
 std::string first_cell(const Window& window, const std::string& key, int position) {
-  const auto cells = window.row(key, static_cast<std::size_t>(position));
-  return cells.empty() ? std::string() : cells.front();
+  try {
+    const auto cells = window.row(key, static_cast<std::size_t>(position));
+    return cells.empty() ? std::string() : cells.front();
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 // The row now holding `row`'s first cell: its old position first, then
@@ -26,7 +31,7 @@ std::optional<int> find_again(const Window& window, const std::string& key, cons
   for (int distance = 0; distance <= PLACE_SEARCH_ROWS; ++distance) {
     for (const int position : {row.position - distance, row.position + distance}) {
       if (position < 0 || position >= count || (distance == 0 && position != row.position)) continue;
-      if (first_cell(window, key, position) == row.first_cell) return position;
+      if (!row.first_cell.empty() && first_cell(window, key, position) == row.first_cell) return position;
     }
   }
   return std::nullopt;

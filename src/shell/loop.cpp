@@ -115,9 +115,10 @@ Outcome run(ledger::Db& db, UiState& state, const Dispatch& dispatch) {
     if (event.key.starts_with("GO:") || event.key.starts_with("NAV:")) {
       return Outcome::nav(event.key.substr(event.key.find(':') + 1));
     }
-    const std::string screen = current_screen(state);
+    // Taken before the action: its rows' first cells are read as the user saw them.
+    KeptPlace before{current_screen(state), gui::capture_place(window)};
     if (auto outcome = handle_action(event.key, event.values, db, window, state, dispatch)) {
-      if (!window.is_closed()) kept = {screen, gui::capture_place(window)};
+      kept = std::move(before);
       return *outcome;
     }
   }
