@@ -70,7 +70,7 @@ struct HelpViewer : ::testing::Test {
 
 TEST_F(HelpViewer, OfflineWithNoCacheOpensTheBuiltInTextOnTheScreensSection) {
   for (const auto& [screen, section] :
-       {std::pair{"REGISTER", "Transactions and the Register"}, std::pair{"TRANSACTIONS", "Accounts"}}) {
+       {std::pair{"REGISTER", "Transactions and the Register"}, std::pair{"NOPE", "Accounts"}}) {
     Seen seen;
     gui::Script script{look(seen), act::press(help::CLOSE)};
     show_help_window(screen);
