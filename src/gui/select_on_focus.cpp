@@ -11,7 +11,7 @@ namespace {
 
 class SelectOnFocus : public QObject {
  public:
-  using QObject::QObject;
+  explicit SelectOnFocus(QLineEdit* edit) : QObject(edit), edit_(edit) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -20,7 +20,7 @@ class SelectOnFocus : public QObject {
       // coming back from another window once the user has typed here: the
       // user did not come to the box afresh, so nothing is selected.
       const auto reason = static_cast<QFocusEvent*>(event)->reason();
-      QPointer<QLineEdit> edit = qobject_cast<QLineEdit*>(watched);
+      QPointer<QLineEdit> edit = edit_;
       const bool afresh = reason != Qt::PopupFocusReason &&
                           !(reason == Qt::ActiveWindowFocusReason && edit && edit->isModified());
       if (afresh) {
@@ -33,13 +33,16 @@ class SelectOnFocus : public QObject {
     }
     return QObject::eventFilter(watched, event);
   }
+
+ private:
+  QPointer<QLineEdit> edit_;
 };
 
 }  // namespace
 
-void select_on_focus(QLineEdit* edit) {
+void select_on_focus(QLineEdit* edit, QWidget* focused) {
   if (!edit) return;
-  edit->installEventFilter(new SelectOnFocus(edit));
+  (focused ? focused : edit)->installEventFilter(new SelectOnFocus(edit));
 }
 
 }  // namespace hb::gui::detail

@@ -380,7 +380,7 @@ QWidget* Window::Impl::make_widget(Element& e, QWidget* parent, Realised& r) {
         combo->setCurrentIndex(index);
         if (index < 0) combo->setEditText(qs(e.text));
         watch_keys(combo->lineEdit(), key);
-        detail::select_on_focus(combo->lineEdit());
+        detail::select_on_focus(combo->lineEdit(), combo);
       }
       size_in_chars(combo, e, 36);
       if (e.read_only) {

@@ -64,7 +64,7 @@ TEST_F(Form, TabbingOrClickingIntoAFilledBoxSelectsItsTextSoTypingReplacesIt) {
   ASSERT_TRUE(name->hasFocus());
   EXPECT_EQ(name->selectedText(), "Groceries") << "a click selects too, not only Tab";
 
-  payee->setFocus(Qt::MouseFocusReason);
+  window.element_widget("-PAYEE-")->setFocus(Qt::MouseFocusReason);
   settle();
   EXPECT_EQ(payee->selectedText(), "Tesco") << "an editable drop-down's box as well";
 }
