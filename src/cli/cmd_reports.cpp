@@ -14,6 +14,7 @@
 #include "ledger/report_table.h"
 #include "ledger/reports.h"
 #include "ledger/trim.h"
+#include "ledger/typed_date.h"
 
 namespace hb::cli {
 
@@ -190,8 +191,8 @@ int report_command(Context& ctx) {
   }
   if (ctx.inv.flag("audit") && !transactions)
     throw UsageError("--audit applies only to the transactions report");
-  filters.start = ledger::detail::trim(ctx.inv.value("from").value_or(""));
-  filters.end = ledger::detail::trim(ctx.inv.value("to").value_or(""));
+  filters.start = ledger::optional_typed_date(ctx.inv.value("from").value_or(""), "From");
+  filters.end = ledger::optional_typed_date(ctx.inv.value("to").value_or(""), "To");
   // The screen picks names from lists; typed here, a name that matches
   // nothing is refused rather than quietly widening the report to everything.
   if (const auto account = ctx.inv.value("account")) {

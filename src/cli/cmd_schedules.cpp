@@ -15,6 +15,7 @@
 #include "ledger/schedules.h"
 #include "ledger/transactions.h"
 #include "ledger/trim.h"
+#include "ledger/typed_date.h"
 
 namespace hb::cli {
 
@@ -53,13 +54,8 @@ int add_schedule_command(Context& ctx) {
   if (const auto to = ctx.inv.value("to")) options.to_account_id = account_id_for(db, *to);
   if (const auto next = ctx.inv.value("next")) {
     // Read like the Recurring screen reads it: any of the statement date forms.
-    const std::string text = ledger::detail::trim(*next);
-    if (!text.empty()) {
-      options.next_date = ledger::parse_date(text);
-      if (!options.next_date) {
-        throw ledger::Error("Next date: could not read " + hb::quoted(text) + " — try 2026-03-31.");
-      }
-    }
+    const std::string date = ledger::optional_typed_date(*next, "Next date");
+    if (!date.empty()) options.next_date = date;
   }
   options.category_id = category_id_for(db, ctx.inv.value("category").value_or(""));
   if (const auto memo = ctx.inv.value("memo")) {
@@ -211,8 +207,7 @@ int run_due_command(Context& ctx) {
   auto& db = ctx.db();
   std::string date = ledger::today();
   if (const auto given = ctx.inv.value("date")) {
-    date = ledger::detail::trim(*given);
-    ledger::require_valid_date(date);
+    date = ledger::require_typed_date(*given, "Date");
   }
   const bool preview = ctx.inv.flag("preview");
   const auto plan = ledger::plan_due(db, {.date = date});

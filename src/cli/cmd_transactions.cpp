@@ -15,6 +15,7 @@
 #include "ledger/transactions.h"
 #include "ledger/transfers.h"
 #include "ledger/trim.h"
+#include "ledger/typed_date.h"
 
 namespace hb::cli {
 
@@ -77,11 +78,12 @@ int add_command(Context& ctx) {
   std::optional<std::string> memo;
   if (const auto m = ctx.inv.value("memo")) memo = ledger::detail::trim(*m);
   const auto splits = split_parts(db, ctx.inv.all("split"), account.is_liability);
+  const std::string date = ledger::require_typed_date(args.at(1), "Date");
   warn_isa_payment(ctx, {.account_id = account.id,
-                         .date = ledger::detail::trim(args.at(1)),
+                         .date = date,
                          .amount = ledger::subscription_part(db, held, category_id, splits)});
   const std::int64_t id = ledger::add_transaction(
-      db, account.id, args.at(1), stored,
+      db, account.id, date, stored,
       {.payee_id = payee_id, .category_id = category_id, .memo = memo, .splits = splits});
   if (gift_aid) ledger::write_gift_aid_tags(db, id, true, *gift_aid);
   write.commit();
@@ -108,7 +110,7 @@ int transfer_command(Context& ctx) {
   const ledger::Account to = require_account(db, account_id_for(db, to_name));
   const Pence amount = parse_money(args.at(3));
   if (amount <= 0) throw ledger::Error("The amount must be more than zero.");
-  const std::string date = ledger::detail::trim(args.at(2));
+  const std::string date = ledger::require_typed_date(args.at(2), "Date");
   const std::string memo = ledger::detail::trim(ctx.inv.value("memo").value_or(""));
 
   warn_isa_payment(ctx, {.account_id = to.id, .date = date, .amount = amount, .from_account_id = from.id});
@@ -255,40 +257,41 @@ void add_transaction_commands(std::vector<Command>& commands) {
           "one part of a split transaction (repeat it; the parts must add up to AMOUNT)"},
          {"gift-aid", "CHARITY", false, "a donation under Gift Aid to the charity named"}},
         "Add a transaction. AMOUNT is signed as you see it: negative for money out, positive for money in\n"
-        "(on a credit card or loan, money out raises what is owed). DATE is YYYY-MM-DD."},
+        "(on a credit card or loan, money out raises what is owed). DATE is day first\n"
+        "(17/12/2026, 17/12/26, 17 Dec 2026), 2026-12-17, today or yesterday."},
        true,
        true,
        add_command});
-  commands.push_back(
-      {{"transfer",
-        {"FROM", "TO", "DATE", "AMOUNT"},
-        {{"memo", "M", false, "memo on both legs (default: \"Transfer to …\" / \"Transfer from …\")"}},
-        "Move money between two of your own accounts; both legs are written together."},
-       true,
-       true,
-       transfer_command});
-  commands.push_back({{"void",
-                       {"ID..."},
-                       {},
-                       "Void transactions (a transfer leg takes its partner with it) and print how many."},
-                      true,
-                      true,
-                      void_command});
-  commands.push_back({{"register",
-                       {"ACCOUNT"},
-                       {{"all", "", false, "include voided rows"},
-                        {"unreconciled", "", false, "only rows not yet reconciled"}},
-                       "One account's register, newest first, with the running balance after each row."},
-                      false,
-                      true,
-                      register_command});
-  commands.push_back({{"search",
-                       {"TEXT"},
-                       {{"limit", "N", false, "at most N results (default 200)"}},
-                       "Search memos, payees and categories, newest first."},
-                      false,
-                      true,
-                      search_command});
+    commands.push_back(
+        {{"transfer",
+          {"FROM", "TO", "DATE", "AMOUNT"},
+          {{"memo", "M", false, "memo on both legs (default: \"Transfer to …\" / \"Transfer from …\")"}},
+          "Move money between two of your own accounts; both legs are written together."},
+         true,
+         true,
+         transfer_command});
+    commands.push_back({{"void",
+                         {"ID..."},
+                         {},
+                         "Void transactions (a transfer leg takes its partner with it) and print how many."},
+                        true,
+                        true,
+                        void_command});
+    commands.push_back({{"register",
+                         {"ACCOUNT"},
+                         {{"all", "", false, "include voided rows"},
+                          {"unreconciled", "", false, "only rows not yet reconciled"}},
+                         "One account's register, newest first, with the running balance after each row."},
+                        false,
+                        true,
+                        register_command});
+    commands.push_back({{"search",
+                         {"TEXT"},
+                         {{"limit", "N", false, "at most N results (default 200)"}},
+                         "Search memos, payees and categories, newest first."},
+                        false,
+                        true,
+                        search_command});
 }
 
 }  // namespace hb::cli

@@ -20,6 +20,7 @@
 #include "gui/canvas_widget.h"
 #include "gui/popups.h"
 #include "gui/qt_util.h"
+#include "gui/select_on_focus.h"
 #include "gui/theme.h"
 #include "gui/window_impl.h"
 
@@ -356,6 +357,7 @@ QWidget* Window::Impl::make_widget(Element& e, QWidget* parent, Realised& r) {
       edit->setStyleSheet(detail::input_style(r));
       size_in_chars(edit, e, 10 + 2 * std::max(e.border, 0));
       watch_keys(edit, key);
+      detail::select_on_focus(edit);
       QObject::connect(edit, &QLineEdit::textChanged, edit, [this, key] {
         if (wants_events(key)) raise(key);
       });
@@ -378,6 +380,7 @@ QWidget* Window::Impl::make_widget(Element& e, QWidget* parent, Realised& r) {
         combo->setCurrentIndex(index);
         if (index < 0) combo->setEditText(qs(e.text));
         watch_keys(combo->lineEdit(), key);
+        detail::select_on_focus(combo->lineEdit(), combo);
       }
       size_in_chars(combo, e, 36);
       if (e.read_only) {

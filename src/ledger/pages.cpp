@@ -113,9 +113,12 @@ std::vector<RegisterRow> RegisterPages::rows(std::int64_t first, std::int64_t n)
   std::int64_t mark_position = 0;
   const Mark* mark = mark_at_or_before(first, mark_position);
   SQLite::Statement st(
-      db_, page_sql("t.id, t.date, t.amount_pence, t.status, t.cleared, t.transfer_id, t.payee_id, "
-                    "t.category_id, t.memo, p.name, c.name",
-                    register_filter(view_), mark != nullptr, ""));
+      db_,
+      page_sql((std::string("t.id, t.date, t.amount_pence, t.status, t.cleared, t.transfer_id, t.payee_id, "
+                            "t.category_id, t.memo, p.name, c.name, ") +
+                TRANSFER_OTHER_COLUMNS)
+                   .c_str(),
+               register_filter(view_), mark != nullptr, ""));
   st.bind(":account", view_.account_id);
   bind_page(st, mark ? &mark->key : nullptr, n, mark ? first - mark_position : first);
   while (st.executeStep()) {
@@ -131,6 +134,8 @@ std::vector<RegisterRow> RegisterPages::rows(std::int64_t first, std::int64_t n)
     r.memo = opt_text(st.getColumn(8));
     r.payee_name = opt_text(st.getColumn(9));
     r.category_name = opt_text(st.getColumn(10));
+    r.other_account_name = opt_text(st.getColumn(11));
+    r.transfer_in = st.getColumn(12).getInt() != 0;
     out.push_back(std::move(r));
   }
   if (out.empty()) return out;  // the ledger shrank since the count

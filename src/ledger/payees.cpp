@@ -150,30 +150,43 @@ void set_default_category(Db& db, std::int64_t payee_id, std::optional<std::int6
   scope.commit();
 }
 
+PayeeUses payee_uses(Db& db, std::int64_t payee_id) {
+  return {
+      .transactions = int_for_id(db, "SELECT COUNT(*) FROM transactions WHERE payee_id = ?", payee_id),
+      .schedules = int_for_id(db, "SELECT COUNT(*) FROM schedules WHERE payee_id = ?", payee_id),
+      .import_rules = int_for_id(db, "SELECT COUNT(*) FROM import_rules WHERE payee_id = ?", payee_id),
+  };
+}
+
+std::string uses_text(const PayeeUses& uses) {
+  std::vector<std::string> parts;
+  const auto add = [&parts](std::int64_t n, const char* one, const char* many) {
+    if (n > 0) parts.push_back(std::to_string(n) + " " + (n == 1 ? one : many));
+  };
+  add(uses.transactions, "transaction", "transactions");
+  add(uses.schedules, "recurring schedule", "recurring schedules");
+  add(uses.import_rules, "import rule", "import rules");
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
+    text += parts[i];
+  }
+  return text;
+}
+
 DeletePayeeResult delete_payee(Db& db, std::int64_t payee_id, const DeletePayeeOptions& options) {
-  (void)require_payee(db, payee_id);
+  const Payee payee = require_payee(db, payee_id);
   if (options.reassign_to) {
     (void)require_payee(db, *options.reassign_to);
     // Moving rows onto the payee being deleted would leave them pointing nowhere.
-    if (*options.reassign_to == payee_id) throw Error("reassign_to must be another payee");
+    if (*options.reassign_to == payee_id)
+      throw Error("A payee cannot take over its own transactions \u2014 pick another.");
   }
 
-  const std::int64_t transactions =
-      int_for_id(db, "SELECT COUNT(*) FROM transactions WHERE payee_id = ?", payee_id);
-  const std::int64_t schedules =
-      int_for_id(db, "SELECT COUNT(*) FROM schedules WHERE payee_id = ?", payee_id);
-  const std::int64_t rules = int_for_id(db, "SELECT COUNT(*) FROM import_rules WHERE payee_id = ?", payee_id);
-  if (!options.reassign_to && (transactions > 0 || schedules > 0 || rules > 0)) {
-    std::string used_by;
-    const auto add = [&used_by](std::int64_t n, const char* what) {
-      if (n == 0) return;
-      if (!used_by.empty()) used_by += ", ";
-      used_by += std::to_string(n) + " " + what;
-    };
-    add(transactions, "transaction(s)");
-    add(schedules, "schedule(s)");
-    add(rules, "import rule(s)");
-    throw Error("payee is used by " + used_by + " \u2014 pass reassign_to to move them before deleting");
+  const PayeeUses uses = payee_uses(db, payee_id);
+  if (!options.reassign_to && uses.any()) {
+    throw Error(hb::quoted(payee.name) + " is used by " + uses_text(uses) +
+                " \u2014 choose another payee to take them over.");
   }
 
   WriteScope scope(db);

@@ -50,6 +50,17 @@ struct DeletePayeeResult {
   std::int64_t import_rules = 0;
 };
 
+// What names a payee: rows (void ones too), schedules and import rules.
+struct PayeeUses {
+  std::int64_t transactions = 0;
+  std::int64_t schedules = 0;
+  std::int64_t import_rules = 0;
+  [[nodiscard]] bool any() const { return transactions > 0 || schedules > 0 || import_rules > 0; }
+};
+[[nodiscard]] PayeeUses payee_uses(Db& db, std::int64_t payee_id);
+// "3 transactions, 1 recurring schedule and 2 import rules", leaving out what is none.
+[[nodiscard]] std::string uses_text(const PayeeUses& uses);
+
 [[nodiscard]] std::optional<Payee> get_payee(Db& db, std::int64_t payee_id);
 
 std::int64_t create_payee(Db& db, std::string_view name, const CreatePayeeOptions& options = {});

@@ -281,12 +281,14 @@ std::vector<RegisterRow> account_register(Db& db, std::int64_t account_id) {
   // One query over the (account_id, date, id) index; the running balance is
   // carried in the same pass.
   SQLite::Statement st(db,
-                       "SELECT t.id, t.date, t.amount_pence, t.status, t.cleared, t.transfer_id, t.payee_id, "
-                       "t.category_id, t.memo, p.name AS payee_name, c.name AS category_name "
-                       "FROM transactions t "
-                       "LEFT JOIN payees p ON p.id = t.payee_id "
-                       "LEFT JOIN categories c ON c.id = t.category_id "
-                       "WHERE t.account_id = ? ORDER BY t.date, t.id");
+                       std::string("SELECT t.id, t.date, t.amount_pence, t.status, t.cleared, t.transfer_id, "
+                                   "t.payee_id, t.category_id, t.memo, p.name AS payee_name, "
+                                   "c.name AS category_name, ") +
+                           TRANSFER_OTHER_COLUMNS +
+                           " FROM transactions t "
+                           "LEFT JOIN payees p ON p.id = t.payee_id "
+                           "LEFT JOIN categories c ON c.id = t.category_id "
+                           "WHERE t.account_id = ? ORDER BY t.date, t.id");
   st.bind(1, account_id);
   std::vector<RegisterRow> rows;
   while (st.executeStep()) {
@@ -302,6 +304,8 @@ std::vector<RegisterRow> account_register(Db& db, std::int64_t account_id) {
     r.memo = opt_text(st.getColumn("memo"));
     r.payee_name = opt_text(st.getColumn("payee_name"));
     r.category_name = opt_text(st.getColumn("category_name"));
+    r.other_account_name = opt_text(st.getColumn(11));
+    r.transfer_in = st.getColumn(12).getInt() != 0;
     if (r.status == "normal") running = add_pence(running, r.amount_pence);
     r.running_balance_pence = running;
     rows.push_back(std::move(r));

@@ -76,10 +76,21 @@ struct RegisterRow {
   std::optional<std::string> memo{};
   std::optional<std::string> payee_name{};
   std::optional<std::string> category_name{};  // absent for split rows
-  Pence running_balance_pence = 0;             // balance after this row; a void row repeats the previous one
+  // A transfer leg's other account, and whether this leg received the money.
+  std::optional<std::string> other_account_name{};
+  bool transfer_in = false;
+  Pence running_balance_pence = 0;  // balance after this row; a void row repeats the previous one
 
   [[nodiscard]] bool is_void() const { return status == "void"; }
 };
+
+// SQL columns naming a transfer leg `t`'s other account and whether `t`
+// received the money (the direction is kept on the pair's canonical leg).
+inline constexpr const char* TRANSFER_OTHER_COLUMNS =
+    "(SELECT oa.name FROM transactions o JOIN accounts oa ON oa.id = o.account_id "
+    "WHERE t.transfer_id IS NOT NULL AND o.transfer_id = t.transfer_id AND o.id <> t.id LIMIT 1), "
+    "CASE WHEN t.transfer_id IS NULL THEN 0 WHEN t.id = t.transfer_id THEN t.is_transfer_in "
+    "ELSE (SELECT 1 - k.is_transfer_in FROM transactions k WHERE k.id = t.transfer_id) END";
 
 // The date rule shared by every writer of rows: required, exactly YYYY-MM-DD,
 // a real calendar day. Throws Error with the user-facing message.

@@ -57,7 +57,8 @@ void note_snapshot_failure(UiState& state, const std::optional<Outcome>& outcome
     state.set(key, own.empty() ? note : own + " — " + note);
     return;
   }
-  state.set(KEY_STATUS_NOTE, note);
+  const std::string own = state.text_or(KEY_STATUS_NOTE);
+  state.set(KEY_STATUS_NOTE, own.empty() ? note : own + " — " + note);
 }
 
 const Dispatch& default_dispatch() {

@@ -14,6 +14,7 @@ const std::map<std::string, std::string, std::less<>> _SCREEN_TO_HELP_SECTION = 
     {"HOME", "Home"},
     {"ACCOUNTS", "Accounts"},
     {"REGISTER", "Transactions and the Register"},
+    {"TRANSACTIONS", "Transactions and the Register"},
     {"TRANSFERS", "Transfers"},
     {"PAYEES", "Payees"},
     {"IMPORT", "Import"},

@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "gui/view_place.h"
 #include "gui/window.h"
 #include "ledger/backup.h"
 #include "ledger/paths.h"
@@ -24,6 +25,18 @@ namespace {
 template <std::size_t N>
 bool among(const std::array<std::string_view, N>& set, std::string_view event) {
   return std::find(set.begin(), set.end(), event) != set.end();
+}
+
+// Where the user was on the window an action closed, for the window built
+// after it: a rebuilt screen keeps its selection and scroll position.
+struct KeptPlace {
+  std::string screen;
+  gui::ViewPlace place;
+};
+
+KeptPlace& kept_place() {
+  static KeptPlace kept;
+  return kept;
 }
 
 ledger::SnapshotKeeper*& installed_keeper() {
@@ -151,6 +164,9 @@ Outcome run(ledger::Db& db, UiState& state, const Dispatch& dispatch) {
     window.close();
     return Outcome::quit();
   }
+  KeptPlace& kept = kept_place();
+  if (kept.screen == current_screen(state)) gui::restore_place(window, kept.place);
+  kept = {};
   // Then the next change's undo point is made while the user reads the screen.
   const auto settled = [&db, checks, &window] {
     if (const auto failure = checks ? checks->failure() : std::nullopt) {
@@ -193,7 +209,12 @@ Outcome run(ledger::Db& db, UiState& state, const Dispatch& dispatch) {
     if (event.key.starts_with("GO:") || event.key.starts_with("NAV:")) {
       return Outcome::nav(event.key.substr(event.key.find(':') + 1));
     }
-    if (auto outcome = handle_action(event.key, event.values, db, window, state, dispatch)) return *outcome;
+    // Taken before the action: its rows' first cells are read as the user saw them.
+    KeptPlace before{current_screen(state), gui::capture_place(window)};
+    if (auto outcome = handle_action(event.key, event.values, db, window, state, dispatch)) {
+      kept = std::move(before);
+      return *outcome;
+    }
   }
 }
 

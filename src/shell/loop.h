@@ -29,7 +29,7 @@ inline constexpr const char* KEY_STARTUP_UPDATE_CHECK = "startup_update_check";
 inline constexpr std::array<std::string_view, 3> CHROME_KEYS = {"HELP", "QUIT", "UPDATE"};
 
 // Every action event the dispatcher answers (ACT:IMPORT too, through GOTO_ACTION).
-inline constexpr std::array<std::string_view, 54> ROUTED_ACTIONS = {
+inline constexpr std::array<std::string_view, 55> ROUTED_ACTIONS = {
     "ACT:ADD_ACCOUNT",
     "ACT:ADD_BUDGET",
     "ACT:ADD_CAT",
@@ -39,6 +39,7 @@ inline constexpr std::array<std::string_view, 54> ROUTED_ACTIONS = {
     "ACT:ADD_TX",
     "ACT:ARCHIVE_ACCOUNT",
     "ACT:BACKUP_NOW",
+    "ACT:BACKUP_TO",
     "ACT:CHECK_UPDATES",
     "ACT:DELETE_PAYEE",
     "ACT:DEL_BUDGET",

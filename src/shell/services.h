@@ -27,7 +27,8 @@ struct Services {
   std::function<void(const std::string& screen)> show_help;
   // The announcements text for the Home screen; never fails.
   std::function<std::string()> announcements_text;
-  // True when the running program is the installed copy (no Install button then).
+  // True when there is no Install button to offer: the running program is
+  // the installed copy, or runs from its build folder.
   std::function<bool()> is_installed;
 };
 

@@ -1,6 +1,8 @@
 #include "ui/home.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "ledger/clock.h"
 #include "ledger/period.h"
@@ -171,10 +173,19 @@ gui::Layout layout(ledger::Db& db, const std::optional<std::string>& note,
                   {.font = gui::sans(10), .colour = P.dark, .background = P.panel, .expand_x = true})}},
       {.border = 1, .border_colour = P.selection}, {.background = P.panel, .expand_x = true})});
   rows.push_back({separator()});
+  // Buttons in short rows, so Home is no wider than a balance line and a
+  // small screen never has to scroll it sideways.
+  const auto in_rows_of = [&rows](gui::Row buttons, std::size_t per_row) {
+    for (std::size_t i = 0; i < buttons.size(); i += per_row) {
+      rows.emplace_back(std::make_move_iterator(buttons.begin() + static_cast<std::ptrdiff_t>(i)),
+                        std::make_move_iterator(buttons.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                      i + per_row, buttons.size()))));
+    }
+  };
   rows.push_back({gui::Text("Quick actions", {.font = gui::sans(10, gui::FontStyle::Bold)})});
-  rows.push_back(_quick_actions());
+  in_rows_of(_quick_actions(), 2);
   rows.push_back({gui::Text("Go to", {.font = gui::sans(10, gui::FontStyle::Bold)})});
-  rows.push_back(_section_buttons());
+  in_rows_of(_section_buttons(), 4);
   return rows;
 }
 

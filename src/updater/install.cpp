@@ -233,6 +233,17 @@ bool is_installed() {
   }
 }
 
+bool running_from_build_folder() {
+  try {
+    std::error_code ec;
+    return fs::is_regular_file(platform().running_exe().parent_path() / "CMakeCache.txt", ec);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool offer_install() { return !is_installed() && !running_from_build_folder(); }
+
 std::string desktop_entry(const fs::path& exe, const fs::path& icon) {
   return "[Desktop Entry]\n"
          "Version=1.0\n"

@@ -28,6 +28,12 @@ void _trim_log(const std::filesystem::path& log, std::uintmax_t keep_bytes);
 [[nodiscard]] std::filesystem::path install_exe_path();
 // Only a release build running as exactly the installed executable's path.
 [[nodiscard]] bool is_installed();
+// The program runs where it was built (its folder is a CMake build tree), as
+// a developer's `make run` does: not a copy a user would install.
+[[nodiscard]] bool running_from_build_folder();
+// Whether the sidebar offers "Install Hearthbook": neither installed nor
+// running from its build folder.
+[[nodiscard]] bool offer_install();
 
 struct InstallResult {
   bool ok = false;

@@ -75,13 +75,13 @@ TEST(CliSchedules, SchedulesPostWhenDueAndMoveOn) {
       {{"add-schedule", "monthly", "Current Account", "0"}, "amount_pence must not be zero"},
       {{"add-schedule", "monthly", "Current Account", "ten"}, "Amount: bad amount: 'ten'"},
       {{"add-schedule", "monthly", "Current Account", "-1", "--next", "03/31/2026"},
-       "Next date: could not read '03/31/2026' — try 2026-03-31."},
+       "Next date: could not read '03/31/2026' — try 17/12/2026."},
       {{"add-schedule", "monthly", "Current Account", "-5", "--to", "Savings Account"},
        "a transfer's amount must be positive"},
       {{"add-schedule", "monthly", "Current Account", "5", "--to", "Savings Account", "--payee",
         "Fresh Payee"},
        "transfer schedules cannot have a category or payee"},
-      {{"run-due", "--date", "tomorrow"}, "date must be YYYY-MM-DD, got 'tomorrow'"},
+      {{"run-due", "--date", "tomorrow"}, "Date: could not read 'tomorrow' — try 17/12/2026."},
   };
   for (const auto& c : refusals) {
     const auto r = l.run(c.args);

@@ -51,6 +51,16 @@ TEST(CliTransactions, AddSignsTheAmountAsTheUserSeesItOnBothKindsOfAccount) {
   EXPECT_EQ(text.out, "£9.99 out from Credit Card (transaction #6).\n");
 }
 
+TEST(CliTransactions, DatesAreReadDayFirstAsTyped) {
+  const Ledger l;
+  for (const auto& [typed, stored] : std::vector<std::pair<std::string, std::string>>{
+           {"17/12/2026", "2026-12-17"}, {"5/4/26", "2026-04-05"}, {"17 Dec 2026", "2026-12-17"}}) {
+    EXPECT_EQ(l.json({"add", "Current Account", typed, "-1"})["date"].as_string(), stored) << typed;
+  }
+  const auto transfer = l.json({"transfer", "Current Account", "Savings Account", "1/3/2026", "5"});
+  EXPECT_EQ(transfer["legs"][std::size_t{0}]["date"].as_string(), "2026-03-01");
+}
+
 TEST(CliTransactions, AddCreatesAPayeeOnceAndRefusesWithoutWriting) {
   const Ledger l;
   const auto first = l.json({"add", "Current Account", "2026-03-01", "-3", "--payee", " Corner Shop ",
@@ -69,8 +79,8 @@ TEST(CliTransactions, AddCreatesAPayeeOnceAndRefusesWithoutWriting) {
     std::string message;
   } refusals[] = {
       {{"add", "Nowhere", "2026-03-01", "-1"}, "no account named 'Nowhere'"},
-      {{"add", "Current Account", "2026-02-30", "-1"}, "date must be YYYY-MM-DD, got '2026-02-30'"},
-      {{"add", "Current Account", "31/03/2026", "-1"}, "date must be YYYY-MM-DD, got '31/03/2026'"},
+      {{"add", "Current Account", "2026-02-30", "-1"}, "Date: could not read '2026-02-30' — try 17/12/2026."},
+      {{"add", "Current Account", "03/31/2026", "-1"}, "Date: could not read '03/31/2026' — try 17/12/2026."},
       {{"add", "Current Account", "2026-03-01", "abc"}, "Amount: bad amount: 'abc'"},
       {{"add", "Current Account", "2026-03-01", "0"}, "amount_pence must be a non-zero integer"},
       // Money out of this size would not fit once turned into the card's debt frame.
@@ -79,7 +89,7 @@ TEST(CliTransactions, AddCreatesAPayeeOnceAndRefusesWithoutWriting) {
       // The category is refused after the payee was looked up: no payee is left behind.
       {{"add", "Current Account", "2026-03-01", "-1", "--payee", "Brand New", "--category", "Nope"},
        "no category named 'Nope'"},
-      {{"add", "Current Account", "", "-1", "--payee", "Brand New"}, "date is required (YYYY-MM-DD)"},
+      {{"add", "Current Account", "", "-1", "--payee", "Brand New"}, "Date: enter a date."},
   };
   for (const auto& c : refusals) {
     const auto r = l.run(c.args);
@@ -166,8 +176,8 @@ TEST(CliTransactions, TransferUsesTheTransfersScreenRulesAndDefaultMemos) {
       {{"transfer", "Current Account", "Savings Account", "2026-03-01", "-5"},
        "The amount must be more than zero."},
       {{"transfer", "Current Account", "Savings Account", "2026-03-01", "x"}, "Amount: bad amount: 'x'"},
-      {{"transfer", "Current Account", "Savings Account", "1/3/2026", "5"},
-       "date must be YYYY-MM-DD, got '1/3/2026'"},
+      {{"transfer", "Current Account", "Savings Account", "1/13/2026", "5"},
+       "Date: could not read '1/13/2026' — try 17/12/2026."},
       {{"transfer", "Current Account", "Nowhere", "2026-03-01", "5"}, "no account named 'Nowhere'"},
   };
   for (const auto& c : refusals) {

@@ -141,7 +141,7 @@ TEST(Payees, DeleteMovesTransactionsOnlyWithATarget) {
                                          test::insert_tx(db, {.payee_id = old_shop})};
 
   EXPECT_EQ(error_of([&] { delete_payee(db, old_shop); }),
-            "payee is used by 3 transaction(s) \u2014 pass reassign_to to move them before deleting");
+            "'Old Shop' is used by 3 transactions \u2014 choose another payee to take them over.");
   EXPECT_TRUE(get_payee(db, old_shop));
 
   const struct {
@@ -152,7 +152,7 @@ TEST(Payees, DeleteMovesTransactionsOnlyWithATarget) {
       {999, std::nullopt, "no payee with id 999"},
       {999, new_shop, "no payee with id 999"},
       {old_shop, 998, "no payee with id 998"},
-      {old_shop, old_shop, "reassign_to must be another payee"},
+      {old_shop, old_shop, "A payee cannot take over its own transactions \u2014 pick another."},
   };
   for (const auto& c : refused) {
     EXPECT_EQ(error_of([&] { delete_payee(db, c.payee, {.reassign_to = c.target}); }), c.message);
@@ -180,14 +180,15 @@ TEST(Payees, DeleteHandsSchedulesAndImportRulesToTheTarget) {
   const auto schedule = test::insert_schedule(db, gym, std::nullopt);
   const auto rule = test::insert_rule(db, gym, std::nullopt);
 
-  EXPECT_EQ(error_of([&] { delete_payee(db, gym); }),
-            "payee is used by 1 schedule(s), 1 import rule(s) \u2014 pass reassign_to to move them before "
-            "deleting");
+  EXPECT_EQ(
+      error_of([&] { delete_payee(db, gym); }),
+      "'Gym' is used by 1 recurring schedule and 1 import rule \u2014 choose another payee to take them "
+      "over.");
   test::insert_tx(db, {.payee_id = gym});
   EXPECT_EQ(
       error_of([&] { delete_payee(db, gym); }),
-      "payee is used by 1 transaction(s), 1 schedule(s), 1 import rule(s) \u2014 pass reassign_to to move "
-      "them before deleting");
+      "'Gym' is used by 1 transaction, 1 recurring schedule and 1 import rule \u2014 choose another payee to "
+      "take them over.");
 
   const DeletePayeeResult result = delete_payee(db, gym, {.reassign_to = new_gym});
   EXPECT_EQ(result.moved, 1);

@@ -367,7 +367,7 @@ TEST_F(RecordHandlerTest, PayeesWalkAddsEditsAndDeletes) {
   }
   EXPECT_FALSE(ledger::get_payee(*l, l.tesco));
   EXPECT_EQ(ledger::get_transaction(*l, row)->payee_id, shop);
-  EXPECT_EQ(state.text(KEY_PAYEE_NOTE), "Deleted Tesco — 1 transaction(s) moved to Corner Shop.");
+  EXPECT_EQ(state.text(KEY_PAYEE_NOTE), "Deleted Tesco — 1 transaction moved to Corner Shop.");
 }
 
 }  // namespace

@@ -73,9 +73,9 @@ TEST_F(HandlerTest, DoTransferRefusesBadFormsAndWritesNothing) {
     EXPECT_EQ(popups.shown.back().kind, gui::PopupKind::Error);
   }
   gui::Values bad_date = transfer_form("Current Account", "Savings Account", "10");
-  bad_date["-DATE-"] = std::string("31/03/2026");
+  bad_date["-DATE-"] = std::string("31/02/2026");
   EXPECT_EQ(do_transfer(*l, bad_date), std::nullopt);
-  EXPECT_TRUE(popups.shown.back().message.starts_with("Transfer failed: date must be YYYY-MM-DD"))
+  EXPECT_TRUE(popups.shown.back().message.starts_with("Transfer failed: Date: could not read '31/02/2026'"))
       << popups.shown.back().message;
   EXPECT_EQ(l.count("transactions"), 0);
 }
@@ -85,10 +85,7 @@ TEST_F(HandlerTest, DoTransferWritesThePairWithDefaultMemos) {
   const auto mirror = last_id();
   const auto canonical = mirror - 1;
   ASSERT_TRUE(status);
-  EXPECT_EQ(*status,
-            "Transferred £250.00 from Current Account to Savings Account — mirror written as transaction #" +
-                std::to_string(mirror) + " (legs #" + std::to_string(canonical) + "/#" +
-                std::to_string(mirror) + ").");
+  EXPECT_EQ(*status, "Transferred £250.00 from Current Account to Savings Account.") << "no internal ids";
   EXPECT_EQ(ledger::get_transaction(*l, canonical)->memo, "Transfer to Savings Account");
   EXPECT_EQ(ledger::get_transaction(*l, mirror)->memo, "Transfer from Current Account");
   EXPECT_EQ(ledger::get_transaction(*l, mirror)->account_id, l.savings);
@@ -104,9 +101,9 @@ TEST_F(HandlerTest, MakeTransferNavigatesOnSuccessAndKeepsTheScreenOnARefusal) {
   EXPECT_EQ(
       act_on("ACT:DO_TRANSFER", pane, {{"-AMOUNT-", std::string("12")}, {"-MEMO-", std::string(" pot ")}}),
       Outcome::nav("TRANSFERS"));
-  ASSERT_EQ(popups.shown.size(), 2u);
-  EXPECT_EQ(popups.shown[1].title, "Transfer");
-  EXPECT_TRUE(popups.shown[1].message.starts_with("Transfer done\n\nTransferred £12.00 from "));
+  EXPECT_EQ(popups.shown.size(), 1u) << "success is told on the status line, not in a box";
+  EXPECT_TRUE(state.text_or(KEY_STATUS_NOTE).starts_with("Transferred £12.00 from "))
+      << state.text_or(KEY_STATUS_NOTE);
   EXPECT_EQ(ledger::get_transaction(*l, last_id())->memo, "pot");
   // The refused transfer changed nothing, so its undo point is the next one's too.
   EXPECT_EQ(pre_action_snapshots(), 1) << "a changing action, refused or not";
@@ -135,8 +132,8 @@ TEST_F(HandlerTest, VoidingSelectedRowsTakesTransferPartnersAlong) {
 
   popups.answer_yes();
   EXPECT_EQ(act_on("ACT:VOID_TX", pane, {{ui::REG_TABLE, gui::Rows{0, 1, 2, 7}}}), Outcome::nav("REGISTER"));
-  EXPECT_EQ(popups.shown.back().message, "Voided 4 transactions.") << "the partner leg counts once";
-  EXPECT_EQ(popups.shown.back().title, "Voided");
+  EXPECT_EQ(state.text(KEY_STATUS_NOTE), "Voided 4 transactions.") << "the partner leg counts once";
+  EXPECT_EQ(popups.shown.size(), 2u) << "only the two questions";
   EXPECT_EQ(count_normal(), 0);
 }
 
@@ -149,7 +146,7 @@ TEST_F(HandlerTest, VoidingBothLegsCountsTwoAndNothingSelectedIsRefused) {
   popups.answer_yes();
   EXPECT_EQ(act_on("ACT:VOID_TX", pane, {{ui::TX_TABLE, gui::Rows{0, 1}}}), Outcome::nav("TRANSACTIONS"))
       << "TRANSACTIONS when no screen is recorded";
-  EXPECT_EQ(popups.shown.back().message, "Voided 2 transactions.");
+  EXPECT_EQ(state.text(KEY_STATUS_NOTE), "Voided 2 transactions.");
   EXPECT_TRUE(ledger::get_transaction(*l, pair.mirror_id)->is_void());
 }
 
@@ -178,8 +175,8 @@ TEST_F(HandlerTest, EditingTheThirdShownRowOfAFilteredRegisterEditsThatRow) {
   EXPECT_EQ(act_on("ACT:EDIT_TX", ui::register_pane(*l, "Current Account"), {{ui::REG_TABLE, gui::Rows{2}}}),
             Outcome::nav("REGISTER"));
   EXPECT_EQ(ledger::get_transaction(*l, first)->amount_pence, -150);
-  EXPECT_EQ(popups.shown.back().title, "Edit");
-  EXPECT_EQ(popups.shown.back().message, "Transaction updated.");
+  EXPECT_TRUE(popups.shown.empty());
+  EXPECT_EQ(state.text(KEY_STATUS_NOTE), "Transaction updated.");
 }
 
 TEST_F(HandlerTest, EditingAReconciledRowAsksFirstAndANewAmountClearsItsTick) {
@@ -234,7 +231,8 @@ TEST_F(HandlerTest, AddStartsOnThePickersAccountAndCancelStaysPut) {
   const gui::Layout pane = ui::register_pane(*l, "Savings Account");
   EXPECT_EQ(act_on("ACT:ADD_TX", pane), std::nullopt);
   EXPECT_EQ(act_on("ACT:ADD_TX", pane), Outcome::nav("HOME")) << "back to the current screen";
-  EXPECT_EQ(popups.shown.back().title, "Added");
+  EXPECT_TRUE(popups.shown.empty()) << "no box to dismiss after a save";
+  EXPECT_FALSE(state.text_or(KEY_STATUS_NOTE).empty());
   EXPECT_EQ(ledger::get_transaction(*l, last_id())->account_id, l.savings);
 }
 
@@ -293,9 +291,7 @@ TEST_F(HandlerTest, EndToEndAddEditVoidTransferReconcile) {
   EXPECT_TRUE(ledger::uncleared_rows(*l, l.current).empty());
   EXPECT_EQ(ui::register_ids(*l, "Current Account", true, true), std::vector<std::int64_t>{});
 
-  EXPECT_EQ(popups.shown.at(0).title, "Added");
-  EXPECT_EQ(popups.shown.at(1).title, "Edit");
-  EXPECT_EQ(popups.shown.at(2).title, "Transfer");
+  EXPECT_EQ(popups.shown.size(), 1u) << "only the void question: saves are told on the status line";
   EXPECT_EQ(pre_action_snapshots(), 4) << "add, transfer, void, reconcile; Return on a row takes none";
 }
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QRect>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 #include "gui/window.h"
@@ -130,6 +133,32 @@ TEST_F(MainWindow, FitsAShortScreenWithTheSidebarScrolling) {
   EXPECT_LE(window.size().height, fitted->height);
   const QWidget* quit = window.element_widget("QUIT");
   EXPECT_LE(quit->mapTo(window.widget(), QPoint(0, quit->height())).y(), window.size().height);
+}
+
+// Home on a small screen: nothing to scroll sideways for, and the heading's
+// "Balances as at today" wholly in view.
+TEST_F(MainWindow, HomeFitsSmallScreensWithoutScrollingSideways) {
+  test::qt_app();
+  ui::apply_theme();
+  for (const Size screen : {Size{1024, 600}, Size{800, 600}}) {
+    UiState state;
+    gui::Window window = build_window(*ledger, state);
+    const auto fitted = fit_to_screen(screen, {window.natural_size().width, window.natural_size().height});
+    const Size size = fitted ? *fitted : Size{window.natural_size().width, window.natural_size().height};
+    window.resize({std::min(size.width, screen.width), size.height});
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    auto* content = qobject_cast<QScrollArea*>(window.element_widget("-CONTENT-"));
+    ASSERT_NE(content, nullptr);
+    EXPECT_LE(window.size().width, screen.width);
+    EXPECT_EQ(content->horizontalScrollBar()->maximum(), 0) << screen.width << " wide";
+    const QLabel* as_at = nullptr;
+    for (const QLabel* label : content->findChildren<QLabel*>()) {
+      if (label->text() == "Balances as at today") as_at = label;
+    }
+    ASSERT_NE(as_at, nullptr);
+    const QPoint right = as_at->mapTo(content->viewport(), QPoint(as_at->width(), 0));
+    EXPECT_LE(right.x(), content->viewport()->width()) << screen.width << " wide: the heading is cut off";
+  }
 }
 
 TEST_F(MainWindow, ARebuildKeepsTheSizePlaceAndMaximisedStateTheUserChose) {

@@ -16,6 +16,7 @@
 #include "ledger/categories.h"
 #include "ledger/clock.h"
 #include "ledger/payees.h"
+#include "ledger/schedules.h"
 #include "ledger/transactions.h"
 #include "support/fixture_ledger.h"
 #include "support/popup_recorder.h"
@@ -253,12 +254,13 @@ TEST_F(RecordDialogTest, MergeDialogOffersOnlyTheSameKindAndRefusesInPlace) {
   (void)ledger::add_transaction(*l, l.current, "2026-03-01", -4000, {.category_id = fuel});
   gui::Script script{act::expect_window("Merge category"), act::inspect([&](gui::Window& w) {
                        test::screenshot(w, "merge_dialog");
-                       EXPECT_EQ(w.text(k::MERGE_TARGET), "Bank charges");
+                       EXPECT_EQ(w.text(k::MERGE_TARGET), "") << "the user picks the target";
                        EXPECT_EQ(w.items(k::MERGE_TARGET).size(), 16u) << "the other expense categories";
                        EXPECT_EQ(w.focused_key(), k::MERGE_TARGET);
                      }),
-                     act::escape()};
+                     act::press(rk::MERGE), act::escape()};
   EXPECT_EQ(merge_category_dialog(*l, fuel), std::nullopt);
+  EXPECT_EQ(popups.messages(), Names{"Pick the category to merge into."});
   EXPECT_TRUE(ledger::get_category(*l, fuel));
 
   gui::Script merge{act::set(k::MERGE_TARGET, "Transport"), act::press(rk::MERGE)};
@@ -363,20 +365,34 @@ TEST_F(RecordDialogTest, DeletingAPayeeInUseAsksWhereItsTransactionsGo) {
   namespace k = payee_keys;
   const auto row = ledger::add_transaction(*l, l.current, "2026-03-01", -500, {.payee_id = l.tesco});
   (void)ledger::void_transaction(*l, row);
-  EXPECT_EQ(_payee_counts(*l, l.tesco), 1) << "void rows count";
+  EXPECT_EQ(ledger::payee_uses(*l, l.tesco).transactions, 1) << "void rows count";
   gui::Script script{act::expect_window("Delete payee"), act::inspect([&](gui::Window& w) {
                        test::screenshot(w, "delete_payee_dialog");
                        EXPECT_EQ(w.items(k::REASSIGN), Names{"Acme Ltd"});
                        EXPECT_EQ(w.text(k::REASSIGN), "Acme Ltd");
                      }),
                      act::press(rk::DELETE)};
-  EXPECT_EQ(delete_payee_dialog(*l, l.tesco), "Deleted Tesco — 1 transaction(s) moved to Acme Ltd.");
+  EXPECT_EQ(delete_payee_dialog(*l, l.tesco), "Deleted Tesco — 1 transaction moved to Acme Ltd.");
   EXPECT_EQ(ledger::get_transaction(*l, row)->payee_id, l.employer);
 
   gui::Script unused{act::inspect([&](gui::Window& w) { EXPECT_FALSE(w.has(k::REASSIGN)); }),
                      act::press(rk::DELETE)};
   const auto nobody = l.add_payee("Nobody");
   EXPECT_EQ(delete_payee_dialog(*l, nobody), "Deleted Nobody.");
+}
+
+TEST_F(RecordDialogTest, APayeeOnlyASchedulePaysIsDeletedByMovingTheSchedule) {
+  namespace k = payee_keys;
+  const auto gym = l.add_payee("Gym");
+  const auto schedule = ledger::create_schedule(*l, "monthly", l.current, -2000, {.payee_id = gym});
+  gui::Script script{act::inspect([&](gui::Window& w) {
+                       EXPECT_TRUE(w.has(k::REASSIGN)) << "a schedule is something to hand over";
+                     }),
+                     act::set(k::REASSIGN, "Acme Ltd"), act::press(rk::DELETE)};
+  EXPECT_EQ(delete_payee_dialog(*l, gym), "Deleted Gym — 1 recurring schedule moved to Acme Ltd.");
+  EXPECT_TRUE(popups.shown.empty());
+  EXPECT_FALSE(ledger::get_payee(*l, gym));
+  EXPECT_EQ(ledger::get_schedule(*l, schedule)->payee_id, l.employer);
 }
 
 TEST_F(RecordDialogTest, DeletingTheOnlyPayeeInUseIsRefusedAndTheDialogStaysOpen) {
@@ -389,7 +405,7 @@ TEST_F(RecordDialogTest, DeletingTheOnlyPayeeInUseIsRefusedAndTheDialogStaysOpen
                      act::press(rk::DELETE), act::expect_window("Delete payee"), act::press(rk::CANCEL)};
   EXPECT_EQ(delete_payee_dialog(*l, l.tesco), std::nullopt);
   EXPECT_EQ(popups.messages(),
-            Names{"payee is used by 1 transaction(s) — pass reassign_to to move them before deleting"});
+            Names{"'Tesco' is used by 1 transaction — choose another payee to take them over."});
   EXPECT_EQ(popups.shown[0].title, "Can't delete");
   EXPECT_TRUE(ledger::get_payee(*l, l.tesco));
 }

@@ -462,10 +462,9 @@ TEST_F(ScreenTest, DeletingAPayeeMovesItsTransactionsOrIsRefused) {
     const char* message;
   } refusals[] = {
       {9999, std::nullopt, "That payee could not be found — reload the screen."},
-      {l.tesco, std::nullopt,
-       "payee is used by 1 transaction(s) — pass reassign_to to move them before deleting"},
+      {l.tesco, std::nullopt, "'Tesco' is used by 1 transaction — choose another payee to take them over."},
       {voided, std::string(" "),
-       "payee is used by 1 transaction(s) — pass reassign_to to move them before deleting"},
+       "'Old Gym' is used by 1 transaction — choose another payee to take them over."},
       {l.tesco, std::string("Sainsbury's"), "No payee called \"Sainsbury's\" to move the transactions to."},
       {l.tesco, std::string("acme ltd"), "No payee called 'acme ltd' to move the transactions to."},
       {l.tesco, std::string("Tesco"), "A payee cannot take over its own transactions — pick another."},
@@ -478,7 +477,7 @@ TEST_F(ScreenTest, DeletingAPayeeMovesItsTransactionsOrIsRefused) {
 
   EXPECT_EQ(delete_payee(*l, unused, std::string("Tesco")), SubmitResult::ok("Deleted Nobody."));
   EXPECT_EQ(delete_payee(*l, l.tesco, std::string(" Acme Ltd ")),
-            SubmitResult::ok("Deleted Tesco — 1 transaction(s) moved to Acme Ltd."));
+            SubmitResult::ok("Deleted Tesco — 1 transaction moved to Acme Ltd."));
   EXPECT_EQ(ledger::get_transaction(*l, shop)->payee_id, l.employer);
   EXPECT_FALSE(ledger::get_payee(*l, l.tesco));
 }

@@ -54,14 +54,14 @@ TEST(RegisterPane, ShowsNewestFirstWithRunningBalancesAndMarks) {
   RegisterLedger l;
   const gui::Layout pane = register_pane(*l, "Current Account", false, false);
   const Table& rows = table_rows(pane, REG_TABLE);
-  EXPECT_EQ(rows,
-            (Table{
-                {std::to_string(l.pair.canonical_id), "2026-01-12", "to pot", "⇄", "-£10.00", "£115.00", ""},
-                {std::to_string(l.voided), "2026-01-10", "mistake", "void", "-£30.00", "£125.00", "—"},
-                {std::to_string(l.coffee), "2026-01-05", "coffee", "", "-£5.00", "£125.00", ""},
-                {std::to_string(l.shop), "2026-01-05", "Tesco", "", "-£20.00", "£130.00", ""},
-                {std::to_string(l.salary_row), "2026-01-01", "Salary", "", "£100.00", "£150.00", "✓"},
-            }))
+  EXPECT_EQ(rows, (Table{
+                      {std::to_string(l.pair.canonical_id), "2026-01-12",
+                       "Transfer to Savings Account • to pot", "⇄", "-£10.00", "£115.00", ""},
+                      {std::to_string(l.voided), "2026-01-10", "mistake", "void", "-£30.00", "£125.00", "—"},
+                      {std::to_string(l.coffee), "2026-01-05", "coffee", "", "-£5.00", "£125.00", ""},
+                      {std::to_string(l.shop), "2026-01-05", "Tesco • food", "", "-£20.00", "£130.00", ""},
+                      {std::to_string(l.salary_row), "2026-01-01", "Salary", "", "£100.00", "£150.00", "✓"},
+                  }))
       << "same-day rows newest id first; a void row repeats the balance before it";
 
   const gui::Element& table = gui::get(pane, REG_TABLE);
@@ -83,6 +83,34 @@ TEST(RegisterPane, ShowsNewestFirstWithRunningBalancesAndMarks) {
   for (const char* key : {"ACT:ADD_TX", "ACT:EDIT_TX", "ACT:TRANSFER", "ACT:VOID_TX", "ACT:RECONCILE"}) {
     EXPECT_NE(gui::find(pane, key), nullptr) << key;
   }
+}
+
+TEST(RegisterPane, TheDescriptionShowsPayeeCategoryAndMemoAndATransfersOtherAccount) {
+  RegisterLedger l;
+  const std::int64_t full = ledger::add_transaction(
+      *l, l.current, "2026-01-20", -700, {.payee_id = l.tesco, .category_id = l.groceries, .memo = "milk"});
+  const auto plain = ledger::make_transfer(
+      *l, l.current, l.savings, "2026-01-21", 100,
+      {.memo_from = "Transfer to Savings Account", .memo_to = "Transfer from Current Account"});
+  const Table current = table_rows(register_pane(*l, "Current Account", false, false), REG_TABLE);
+  EXPECT_EQ(current.at(0).at(2), "Transfer to Savings Account") << "the default memo is not said twice";
+  EXPECT_EQ(current.at(1).at(2), "Tesco / Groceries • milk");
+  (void)full;
+
+  const Table savings = table_rows(register_pane(*l, "Savings Account", false, false), REG_TABLE);
+  ASSERT_EQ(savings.size(), 2u);
+  EXPECT_EQ(savings.at(0).at(0), std::to_string(plain.mirror_id));
+  EXPECT_EQ(savings.at(0).at(2), "Transfer from Current Account");
+  EXPECT_EQ(savings.at(1).at(2), "Transfer from Current Account") << "its own leg has no memo";
+
+  // Money that came in, made into a transfer afterwards, came from the other account.
+  const std::int64_t refund = ledger::add_transaction(*l, l.current, "2026-01-22", 300, {});
+  const auto promoted = ledger::promote_to_transfer(*l, refund, l.savings);
+  EXPECT_EQ(table_rows(register_pane(*l, "Current Account", false, false), REG_TABLE).at(0).at(2),
+            "Transfer from Savings Account");
+  const Table after = table_rows(register_pane(*l, "Savings Account", false, false), REG_TABLE);
+  EXPECT_EQ(after.at(0).at(0), std::to_string(promoted.mirror_id));
+  EXPECT_EQ(after.at(0).at(2).substr(0, 27), "Transfer to Current Account");
 }
 
 TEST(RegisterPane, FiltersHideRowsWithoutChangingBalancesAndIdsFollowThem) {

@@ -146,7 +146,7 @@ TEST_F(RecurringScreen, TheFormRefusesInOrderAndWritesNothing) {
        "The amount must be more than zero — tick Money in for money coming in."},
       {{{SCH_AMOUNT, std::string("-45.60")}, {SCH_IN, true}},
        "The amount must be more than zero — tick Money in for money coming in."},
-      {{{SCH_NEXT, std::string("03/31/2026")}}, "Next date: could not read '03/31/2026' — try 2026-03-31."},
+      {{{SCH_NEXT, std::string("03/31/2026")}}, "Next date: could not read '03/31/2026' — try 17/12/2026."},
       {{{SCH_CATEGORY, std::string("Nope")}, {SCH_PAYEE, std::string("New Payee")}},
        "No category called 'Nope'."},
       {{{SCH_TO, std::string("Savings Account")},

@@ -136,7 +136,14 @@ TEST(SettingsPane, ShowsTheSettingsTableTheLedgerFileAndTheChannel) {
   ledger::set_setting(*l, ledger::IHT_INTEGRATION_ENABLED, "1");
   const gui::Layout pane = settings_pane(*l);
   EXPECT_EQ(gui::get(pane, SETTINGS_TABLE).table.rows,
-            (Table{{"iht_database_path", "/home/me/heirloft.db"}, {"iht_integration_enabled", "1"}}));
+            (Table{{"Heirloft database", "/home/me/heirloft.db"}, {"Heirloft link", "On"}}))
+      << "readable names, never the stored keys";
+  ledger::set_setting(*l, ledger::IHT_DATABASE_PATH, "");
+  ledger::set_setting(*l, ledger::IHT_INTEGRATION_ENABLED, "0");
+  ledger::set_setting(*l, "future_option_x", "7");
+  EXPECT_EQ(
+      gui::get(settings_pane(*l), SETTINGS_TABLE).table.rows,
+      (Table{{"Future option x", "7"}, {"Heirloft database", "(none chosen)"}, {"Heirloft link", "Off"}}));
   EXPECT_TRUE(has_text(pane, "Ledger file: " + l.path.string()));
   EXPECT_EQ(text_of(pane, UPDATE_CHANNEL), "stable");
   EXPECT_EQ(gui::get(pane, UPDATE_CHANNEL).items, (std::vector<std::string>{"stable", "latest"}));
@@ -322,9 +329,8 @@ TEST_F(SettingsSave, WritesRenamesDeletionsGroupsAndTheLinkInOrder) {
   const auto [kind, message] = submit_settings_edit(values, *l);
   EXPECT_EQ(kind, "ok");
   // Only what changed, by name.
-  EXPECT_EQ(
-      message,
-      "Changes saved: Home, deleted Spare, Day to day, deleted group Savings, iht_integration_enabled=1.");
+  EXPECT_EQ(message,
+            "Changes saved: Home, deleted Spare, Day to day, deleted group Savings, Heirloft link on.");
   EXPECT_EQ(name_of(l.household), "Home");
   EXPECT_EQ(name_of(l.utilities), "Utilities");
   EXPECT_EQ(ledger::get_category(*l, l.utilities)->kind, "expense");

@@ -107,10 +107,10 @@ TEST(TransactionSubmit, AmountsAndDatesAreCheckedAndNothingIsWrittenOnARefusal) 
       {"-5", "2026-03-31", "the amount must be more than zero"},
       {"abc", "2026-03-31", "Amount: bad amount: 'abc'"},
       {"", "2026-03-31", "Amount: amount is empty"},
-      {"10", "2026-02-30", "date must be YYYY-MM-DD"},
-      {"10", "20260331", "date must be YYYY-MM-DD"},
-      {"10", "  ", "enter a date (YYYY-MM-DD)"},
-      {"abc", "bad", "date must be YYYY-MM-DD"},  // the date is read first
+      {"10", "2026-02-30", "Date: could not read '2026-02-30' — try 17/12/2026."},
+      {"10", "31/02/2026", "Date: could not read '31/02/2026' — try 17/12/2026."},
+      {"10", "  ", "Date: enter a date."},
+      {"abc", "bad", "Date: could not read 'bad' — try 17/12/2026."},  // the date is read first
   };
   for (const auto& c : refused) {
     const auto values = form({{k::AMOUNT, std::string(c.amount)}, {k::DATE, std::string(c.date)}});

@@ -57,7 +57,7 @@ TEST(BuiltInHelp, HasTheFourteenSectionsInOrderEachWithABody) {
 TEST(HelpSectionFor, MapsScreensAndSendsTheRestToAccounts) {
   EXPECT_EQ(help_section_for("REGISTER"), "Transactions and the Register");
   EXPECT_EQ(help_section_for("SCHEDULES"), "Recurring Transactions");
-  EXPECT_EQ(help_section_for("TRANSACTIONS"), "Accounts");
+  EXPECT_EQ(help_section_for("TRANSACTIONS"), "Transactions and the Register");
   EXPECT_EQ(help_section_for("NOPE"), "Accounts");
 }
 
@@ -74,7 +74,7 @@ struct HelpViewer : ::testing::Test {
 
 TEST_F(HelpViewer, OfflineWithNoCacheOpensTheBuiltInTextOnTheScreensSection) {
   for (const auto& [screen, section] :
-       {std::pair{"REGISTER", "Transactions and the Register"}, std::pair{"TRANSACTIONS", "Accounts"}}) {
+       {std::pair{"REGISTER", "Transactions and the Register"}, std::pair{"NOPE", "Accounts"}}) {
     Seen seen;
     gui::Script script{look(seen), act::press(help::CLOSE)};
     show_help_window(screen);

@@ -50,6 +50,17 @@ TEST(IsInstalled, OnlyAReleaseBuildRunningAsTheInstalledPath) {
   EXPECT_FALSE(is_installed());
 }
 
+TEST(OfferInstall, NeitherTheInstalledCopyNorOneRunningFromItsBuildFolder) {
+  FakePlatform p;
+  EXPECT_TRUE(offer_install()) << "a downloaded copy";
+  write_file(p.portable_dir / "CMakeCache.txt", "# CMake cache");
+  EXPECT_TRUE(running_from_build_folder());
+  EXPECT_FALSE(offer_install()) << "a developer's build";
+  fs::remove(p.portable_dir / "CMakeCache.txt");
+  p.running = install_exe_path();
+  EXPECT_FALSE(offer_install()) << "already installed";
+}
+
 TEST(InstallApp, APortableCopyMovesInWithItsLinkMenuEntryAndIcon) {
   FakePlatform p;
   write_file(p.running, "portable build");

@@ -8,6 +8,7 @@
 #include "ledger/transactions.h"
 #include "ledger/transfers.h"
 #include "ledger/trim.h"
+#include "ledger/typed_date.h"
 #include "shell/popups.h"
 #include "shell/selection.h"
 #include "ui/dialogs/reconcile.h"
@@ -44,7 +45,11 @@ std::vector<std::int64_t> register_ids_at(ledger::Db& db, const gui::Values& val
                              state.flag(KEY_REGISTER_UNRECONCILED_ONLY, false), rows);
 }
 
-std::optional<Outcome> edit(ledger::Db& db, std::int64_t id, const std::string& account, const UiState& state,
+// What an action did goes on the window's status line, read at a glance,
+// rather than in a box that must be dismissed after every save.
+void say_done(UiState& state, const std::string& message) { state.set(KEY_STATUS_NOTE, message); }
+
+std::optional<Outcome> edit(ledger::Db& db, std::int64_t id, const std::string& account, UiState& state,
                             const char* fallback) {
   // A reconciled row matches a statement already: changing it is asked for first.
   const auto row = ledger::get_transaction(db, id);
@@ -56,7 +61,7 @@ std::optional<Outcome> edit(ledger::Db& db, std::int64_t id, const std::string& 
   }
   const auto status = ui::edit_transaction_dialog(db, id, account);
   if (!status || status->empty()) return std::nullopt;
-  _alert(*status, false, "Edit");
+  say_done(state, *status);
   return back_to(state, fallback);
 }
 
@@ -95,7 +100,13 @@ std::optional<std::string> do_transfer(ledger::Db& db, const gui::Values& values
     _alert("The amount must be more than zero.", true);
     return std::nullopt;
   }
-  const std::string date = ledger::detail::trim(gui::value_text(values, "-DATE-"));
+  std::string date;
+  try {
+    date = ledger::require_typed_date(gui::value_text(values, "-DATE-"), "Date");
+  } catch (const ledger::Error& e) {
+    _alert(std::string("Transfer failed: ") + e.what(), true);
+    return std::nullopt;
+  }
   const std::string memo = ledger::detail::trim(gui::value_text(values, "-MEMO-"));
   ledger::TransferPair pair;
   try {
@@ -106,10 +117,8 @@ std::optional<std::string> do_transfer(ledger::Db& db, const gui::Values& values
     _alert(std::string("Transfer failed: ") + e.what(), true);
     return std::nullopt;
   }
-  const std::string mirror = std::to_string(pair.mirror_id);
-  return "Transferred " + pence_to_str(amount) + " from " + from->name + " to " + to->name +
-         " — mirror written as transaction #" + mirror + " (legs #" + std::to_string(pair.canonical_id) +
-         "/#" + mirror + ").";
+  (void)pair;
+  return "Transferred " + pence_to_str(amount) + " from " + from->name + " to " + to->name + ".";
 }
 
 std::optional<Outcome> _edit_selected(const gui::Values& values, ledger::Db& db, UiState& state) {
@@ -183,7 +192,7 @@ std::optional<Outcome> _void_selected(const gui::Values& values, ledger::Db& db,
     return std::nullopt;
   }
   const std::int64_t count = ledger::apply_void_many(db, ids);
-  _alert("Voided " + count_of(count, "transaction") + ".", false, "Voided");
+  say_done(state, "Voided " + count_of(count, "transaction") + ".");
   return back_to(state, "TRANSACTIONS");
 }
 
@@ -201,13 +210,13 @@ void register_register_handlers(Dispatch& dispatch) {
   dispatch.add("ACT:DO_TRANSFER", [](ActionContext& c) -> std::optional<Outcome> {
     const auto status = do_transfer(c.db, c.values);
     if (!status) return std::nullopt;
-    _alert("Transfer done\n\n" + *status, false, "Transfer");
+    say_done(c.state, *status);
     return Outcome::nav("TRANSFERS");
   });
   dispatch.add("ACT:ADD_TX", [](ActionContext& c) -> std::optional<Outcome> {
     const auto status = ui::add_transaction_dialog(c.db, picker_account(c.values));
     if (!status || status->empty()) return std::nullopt;
-    _alert(*status, false, "Added");
+    say_done(c.state, *status);
     return back_to(c.state, "REGISTER");
   });
   dispatch.add("ACT:VOID_TX",

@@ -10,12 +10,13 @@
 #include "export/report_pdf.h"
 #include "export/write_file.h"
 #include "gui/popups.h"
-#include "ledger/paths.h"
 #include "ledger/clock.h"
 #include "ledger/error.h"
+#include "ledger/paths.h"
 #include "ledger/period.h"
 #include "ledger/report_table.h"
 #include "ledger/trim.h"
+#include "ledger/typed_date.h"
 #include "shell/popups.h"
 
 namespace hb::shell {
@@ -77,12 +78,22 @@ std::optional<Outcome> show(ActionContext& c) {
     _alert(e.what(), true, "Period");
     return std::nullopt;
   }
+  // Dates are compared as stored text, so one typed another way would
+  // quietly filter the wrong rows: read it first, or say what was wrong.
+  std::string start, end;
+  try {
+    start = ledger::optional_typed_date(gui::value_text(c.values, ui::REP_DATE_FROM), "From");
+    end = ledger::optional_typed_date(gui::value_text(c.values, ui::REP_DATE_TO), "To");
+  } catch (const ledger::Error& e) {
+    _alert(e.what(), true, "Reports");
+    return std::nullopt;
+  }
   const std::string kind = gui::value_text(c.values, ui::REP_KIND);
   c.state.set(KEY_REPORT, kind.empty() ? std::string(reports::REPORT_DEFAULT) : kind);
   c.state.set(KEY_PERIOD, period);
   c.state.set(KEY_TX_FILTERS, reports::ReportFilters{
-                                  .start = trim(gui::value_text(c.values, ui::REP_DATE_FROM)),
-                                  .end = trim(gui::value_text(c.values, ui::REP_DATE_TO)),
+                                  .start = start,
+                                  .end = end,
                                   .account_name = gui::value_text(c.values, ui::REP_ACCOUNT),
                                   .category_name = gui::value_text(c.values, ui::REP_CATEGORY),
                                   .audit = gui::value_flag(c.values, ui::REP_AUDIT),

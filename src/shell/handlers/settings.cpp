@@ -2,9 +2,12 @@
 
 #include <vector>
 
+#include "gui/popups.h"
 #include "ledger/accounts.h"
 #include "ledger/backup.h"
+#include "ledger/backup_to.h"
 #include "ledger/categories.h"
+#include "ledger/clock.h"
 #include "ledger/error.h"
 #include "ledger/paths.h"
 #include "ledger/quote.h"
@@ -54,6 +57,24 @@ std::optional<Outcome> back_up_now(UiState& state, ledger::Db& db) {
     (void)ledger::prune(folder, ledger::BACKUP_KEEP);
   } catch (...) {
     // The snapshot is taken; an untidy folder is no reason to say otherwise.
+  }
+  return Outcome::nav(SETTINGS);
+}
+
+// A verified copy of the ledger to a file the user picks, on another drive
+// for choice; the program's own snapshots stay where they are.
+std::optional<Outcome> back_up_to(UiState& state, ledger::Db& db) {
+  const auto chosen =
+      gui::popup_save_as("Back up the ledger to", {{"Hearthbook ledgers", "*.db"}},
+                         "hearthbook-backup-" + clock::today() + ".db", {.title = "Back up to"});
+  if (!chosen) return std::nullopt;
+  try {
+    const std::uintmax_t size = ledger::backup_to(db, *chosen, paths::backups_dir());
+    state.set(KEY_BACKUP_NOTE,
+              "Backed up to " + *chosen + " (" + ui::_size_kb(size) + "), checked and complete.");
+  } catch (const std::exception& e) {
+    _alert(std::string("Backup failed: ") + ledger::user_message(e), true, "Back up to");
+    return std::nullopt;
   }
   return Outcome::nav(SETTINGS);
 }
@@ -218,6 +239,7 @@ CategoryDialog& settings_category_dialog() {
 
 void register_settings_handlers(Dispatch& dispatch) {
   dispatch.add("ACT:BACKUP_NOW", [](ActionContext& c) { return back_up_now(c.state, c.db); });
+  dispatch.add("ACT:BACKUP_TO", [](ActionContext& c) { return back_up_to(c.state, c.db); });
   // Ctrl+Z on any screen asks exactly what the Undo button asks.
   for (const char* event : {"ACT:UNDO", UNDO_SHORTCUT_KEY}) {
     dispatch.add(event, [](ActionContext& c) { return undo(c.db); });

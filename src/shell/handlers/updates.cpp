@@ -52,7 +52,7 @@ void register_update_services(Services& services) {
   services.manual_update_check = [](ledger::Db&, UiState&) { updater::check_for_updates(); };
   services.show_help = [](const std::string& screen) { show_help_window(screen); };
   services.announcements_text = [] { return updater::get_announcements_text(); };
-  services.is_installed = [] { return updater::is_installed(); };
+  services.is_installed = [] { return !updater::offer_install(); };
 }
 
 }  // namespace hb::shell

@@ -46,11 +46,12 @@ gui::Layout merge_form(const ledger::Category& source, const std::vector<std::st
                  {.font = gui::sans(12, gui::FontStyle::Bold), .colour = P.dark})},
       {gui::Text(
           "Everything that used it — transactions, splits, payee defaults and budgets — moves onto the "
-          "category you pick, then this one is deleted. This cannot be undone, though Settings keeps a "
-          "snapshot of the ledger from just before it.",
+          "category you pick, then this one is deleted. Changed your mind afterwards? \u201cUndo last "
+          "change\u201d in Settings puts it back as it was.",
           {.width = 60, .height = 4, .font = gui::sans(9), .colour = P.warning})},
-      {frame::label("Merge into", LABEL_WIDTH),
-       gui::Combo(k::MERGE_TARGET, targets, targets.front(), {.width = 28})},
+      // Nothing chosen for the user: a merge into a category they did not pick
+      // is the mistake this dialog must not invite.
+      {frame::label("Merge into", LABEL_WIDTH), gui::Combo(k::MERGE_TARGET, targets, "", {.width = 28})},
       {gui::Button("Merge", record_keys::MERGE, frame::destructive(), {.width = 10}),
        gui::Button("Cancel", record_keys::CANCEL, QUIET, {.width = 10})},
   };

@@ -1,6 +1,4 @@
 // The payee dialog (add or edit) and the delete-payee dialog.
-#include <SQLiteCpp/Statement.h>
-
 #include "gui/popups.h"
 #include "ledger/categories.h"
 #include "ledger/payees.h"
@@ -35,25 +33,26 @@ gui::Layout payee_form(ledger::Db& db, const std::optional<ledger::Payee>& payee
   };
 }
 
-gui::Layout delete_form(ledger::Db& db, const ledger::Payee& payee, std::int64_t uses) {
+gui::Layout delete_form(ledger::Db& db, const ledger::Payee& payee, const ledger::PayeeUses& uses) {
   gui::Layout layout = {
       {gui::Text("Delete “" + payee.name + "”?",
                  {.font = gui::sans(12, gui::FontStyle::Bold), .colour = P.dark})},
   };
-  if (uses > 0) {
+  if (uses.any()) {
     std::vector<std::string> others;
     for (auto& other : ledger::list_payees(db)) {
       if (other.id != payee.id) others.push_back(std::move(other.name));
     }
     layout.push_back(
-        {gui::Text(std::to_string(uses) +
-                   " transaction(s) use it. They must be moved to somebody else first — nothing is "
-                   "ever orphaned.")});
+        {gui::Text(ledger::uses_text(uses) +
+                   (uses.transactions + uses.schedules + uses.import_rules == 1 ? " uses it. It moves"
+                                                                                : " use it. They move") +
+                   " to the payee you choose, so nothing is left without one.")});
     layout.push_back(
         {frame::label("Move them to", 14),
          gui::Combo(k::REASSIGN, others, others.empty() ? std::string() : others.front(), {.width = 26})});
   } else {
-    layout.push_back({gui::Text("No transactions use it, so it can simply be removed.")});
+    layout.push_back({gui::Text("Nothing uses it, so it can simply be removed.")});
   }
   layout.push_back({gui::Button("Delete", record_keys::DELETE, frame::destructive(), {.width = 10}),
                     gui::Button("Cancel", record_keys::CANCEL, QUIET, {.width = 10})});
@@ -61,13 +60,6 @@ gui::Layout delete_form(ledger::Db& db, const ledger::Payee& payee, std::int64_t
 }
 
 }  // namespace
-
-std::int64_t _payee_counts(ledger::Db& db, std::int64_t payee_id) {
-  SQLite::Statement st(db, "SELECT COUNT(*) FROM transactions WHERE payee_id = ?");
-  st.bind(1, payee_id);
-  st.executeStep();
-  return st.getColumn(0).getInt64();
-}
 
 std::optional<std::string> payee_dialog(ledger::Db& db, std::optional<std::int64_t> payee_id) {
   std::optional<ledger::Payee> payee;
@@ -90,12 +82,12 @@ std::optional<std::string> delete_payee_dialog(ledger::Db& db, std::optional<std
     gui::popup_error("Pick a payee first.");
     return std::nullopt;
   }
-  const std::int64_t uses = _payee_counts(db, payee->id);
+  const ledger::PayeeUses uses = ledger::payee_uses(db, payee->id);
   gui::Window window(delete_form(db, *payee, uses), frame::options(DELETE_PAYEE_TITLE, record_keys::DELETE));
   return frame::run(window, record_keys::DELETE, "Can't delete", [&](const gui::Values& values) {
     // Without the "Move them to" box there is nobody to hand anything to.
     const auto heir =
-        uses > 0 ? std::optional<std::string>(gui::value_text(values, k::REASSIGN)) : std::nullopt;
+        uses.any() ? std::optional<std::string>(gui::value_text(values, k::REASSIGN)) : std::nullopt;
     return delete_payee(db, payee->id, heir);
   });
 }

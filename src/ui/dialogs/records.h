@@ -51,7 +51,4 @@ inline constexpr const char* MERGE = "-MERGE-";
 [[nodiscard]] std::optional<std::string> budget_dialog(ledger::Db& db,
                                                        std::optional<std::int64_t> budget_id = std::nullopt);
 
-// The number of transactions, of any status, naming the payee.
-[[nodiscard]] std::int64_t _payee_counts(ledger::Db& db, std::int64_t payee_id);
-
 }  // namespace hb::ui

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "ledger/accounts.h"
-#include "ledger/dates.h"
 #include "ledger/error.h"
 #include "ledger/import_rules.h"
 #include "ledger/payees.h"
@@ -15,6 +14,7 @@
 #include "ledger/transactions.h"
 #include "ledger/transfers.h"
 #include "ledger/trim.h"
+#include "ledger/typed_date.h"
 
 namespace hb::ui {
 namespace {
@@ -340,12 +340,7 @@ Pence _positive_amount(std::string_view text) {
   return pence;
 }
 
-std::string _clean_date(std::string_view text) {
-  std::string date = trim(text);
-  if (date.empty()) throw Error("enter a date (YYYY-MM-DD)");
-  if (!dates::is_iso_date(date)) throw Error("date must be YYYY-MM-DD");
-  return date;
-}
+std::string _clean_date(std::string_view text) { return ledger::require_typed_date(text, "Date"); }
 
 std::optional<std::int64_t> _payee_id_for(ledger::Db& db, std::string_view text) {
   // Payee names are unique ignoring case, so the core's one-row look-up finds

@@ -101,7 +101,7 @@ struct SplitLine {
 
 // The typed amount in pence, refused unless it reads as more than zero.
 [[nodiscard]] Pence _positive_amount(std::string_view text);
-// The trimmed date, refused unless it is a real YYYY-MM-DD day.
+// The typed date as YYYY-MM-DD (day first, "today" and "yesterday" read too), refused when unreadable.
 [[nodiscard]] std::string _clean_date(std::string_view text);
 // The payee named (ignoring case), created when new; none for blank text.
 [[nodiscard]] std::optional<std::int64_t> _payee_id_for(ledger::Db& db, std::string_view text);

@@ -139,9 +139,10 @@ SubmitResult delete_payee(ledger::Db& db, std::int64_t payee_id,
   } catch (const ledger::Error& refusal) {
     return SubmitResult::error(refusal.what());
   }
-  if (result.moved > 0) {
-    return SubmitResult::ok("Deleted " + payee->name + " — " + std::to_string(result.moved) +
-                            " transaction(s) moved to " + heir->name + ".");
+  const ledger::PayeeUses moved{result.moved, result.schedules, result.import_rules};
+  if (moved.any()) {
+    return SubmitResult::ok("Deleted " + payee->name + " — " + ledger::uses_text(moved) + " moved to " +
+                            heir->name + ".");
   }
   return SubmitResult::ok("Deleted " + payee->name + ".");
 }

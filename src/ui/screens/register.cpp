@@ -34,7 +34,7 @@ std::vector<std::string> cells(const ledger::RegisterRow& row) {
   return {
       std::to_string(row.id),
       row.date,
-      _description(row.payee_name, row.category_name, row.memo),
+      _description(row),
       is_void ? "void" : (row.transfer_id ? "⇄" : ""),
       pence_to_str(row.amount_pence),
       pence_to_str(row.running_balance_pence),
@@ -73,10 +73,19 @@ std::optional<std::string> _shown_account(const std::vector<std::string>& live_n
 std::string _description(const std::optional<std::string>& payee_name,
                          const std::optional<std::string>& category_name,
                          const std::optional<std::string>& memo) {
-  if (payee_name && !payee_name->empty()) return *payee_name;
-  if (category_name && !category_name->empty()) return *category_name;
-  if (memo) return *memo;
-  return {};
+  const auto given = [](const std::optional<std::string>& s) { return s && !s->empty(); };
+  std::string text = given(payee_name) ? *payee_name : std::string();
+  if (given(category_name)) text += (text.empty() ? "" : " / ") + *category_name;
+  if (given(memo)) text += (text.empty() ? "" : " • ") + *memo;
+  return text;
+}
+
+std::string _description(const ledger::RegisterRow& row) {
+  if (!row.transfer_id || !row.other_account_name)
+    return _description(row.payee_name, row.category_name, row.memo);
+  const std::string leg = (row.transfer_in ? "Transfer from " : "Transfer to ") + *row.other_account_name;
+  const bool default_memo = row.memo && (*row.memo == leg || row.memo->empty());
+  return _description(leg, row.category_name, default_memo ? std::nullopt : row.memo);
 }
 
 gui::Row _tx_action_buttons(bool with_reconcile) {

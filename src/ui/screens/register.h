@@ -42,10 +42,13 @@ inline constexpr const char* REG_TABLE = "-REG-TABLE-";
 [[nodiscard]] std::optional<std::string> _shown_account(const std::vector<std::string>& live_names,
                                                         const std::optional<std::string>& account_name);
 
-// "Payee / category • memo": the payee's name, else the category's, else the memo.
+// "Payee / category • memo", leaving out what a row does not have.
 [[nodiscard]] std::string _description(const std::optional<std::string>& payee_name,
                                        const std::optional<std::string>& category_name,
                                        const std::optional<std::string>& memo);
+// The same for a register row; a transfer names its other account in the
+// payee's place ("Transfer to Savings"), its default memo not repeated.
+[[nodiscard]] std::string _description(const ledger::RegisterRow& row);
 
 // The Register's and the Transactions screen's buttons for working on rows.
 [[nodiscard]] gui::Row _tx_action_buttons(bool with_reconcile);

@@ -64,9 +64,11 @@ gui::Row transaction_filters(ledger::Db& db, const reports::ReportFilters& filte
   std::string category = preset(categories, filters.category_name);
   return {
       gui::Text("From", {.width = 4}),
-      gui::Input(REP_DATE_FROM, filters.start, {.width = 10, .tooltip = "First date, YYYY-MM-DD"}),
+      gui::Input(REP_DATE_FROM, filters.start,
+                 {.width = 10, .tooltip = "First date, day first: 1/4/2026, 1 Apr 2026 or today"}),
       gui::Text("to", {.width = 3}),
-      gui::Input(REP_DATE_TO, filters.end, {.width = 10, .tooltip = "Last date, YYYY-MM-DD"}),
+      gui::Input(REP_DATE_TO, filters.end,
+                 {.width = 10, .tooltip = "Last date, day first: 30/4/2026, 30 Apr 2026 or today"}),
       gui::Combo(REP_ACCOUNT, std::move(accounts), std::move(account), {.width = 18}),
       gui::Combo(REP_CATEGORY, std::move(categories), std::move(category), {.width = 18}),
       gui::Check("Audit view", REP_AUDIT, filters.audit, {.tooltip = "Show voided transactions"}),

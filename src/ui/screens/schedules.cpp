@@ -17,6 +17,7 @@
 #include "ledger/quote.h"
 #include "ledger/schedules.h"
 #include "ledger/trim.h"
+#include "ledger/typed_date.h"
 #include "ui/blocks.h"
 #include "ui/screens/import.h"
 

@@ -12,6 +12,7 @@
 #include "ledger/quote.h"
 #include "ledger/schedules.h"
 #include "ledger/trim.h"
+#include "ledger/typed_date.h"
 #include "ui/screens/import.h"
 #include "ui/screens/schedules.h"
 
@@ -63,10 +64,11 @@ std::variant<Form, std::string> read_form(const gui::Values& values, ledger::Db&
 
   const std::string next_text = trim(gui::value_text(values, SCH_NEXT));
   f.next_date = ledger::today();
-  if (!next_text.empty()) {
-    const auto parsed = ledger::parse_date(next_text);
-    if (!parsed) return "Next date: could not read " + hb::quoted(next_text) + " — try 2026-03-31.";
-    f.next_date = *parsed;
+  try {
+    const std::string typed = ledger::optional_typed_date(next_text, "Next date");
+    if (!typed.empty()) f.next_date = typed;
+  } catch (const ledger::Error& e) {
+    return std::string(e.what());
   }
 
   const std::string category_name = trim(gui::value_text(values, SCH_CATEGORY));

@@ -46,6 +46,23 @@ std::string when_cell(const ledger::BackupEntry& entry) {
   return dates::format_iso(entry.when->date) + " " + time;
 }
 
+// The settings table shows what a user would call a setting, never its
+// stored key; a key this version does not know is at least made readable.
+std::string setting_name(std::string_view key) {
+  if (key == ledger::IHT_INTEGRATION_ENABLED) return "Heirloft link";
+  if (key == ledger::IHT_DATABASE_PATH) return "Heirloft database";
+  std::string name(key);
+  std::replace(name.begin(), name.end(), '_', ' ');
+  if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
+  return name;
+}
+
+std::string setting_value(std::string_view key, std::string value) {
+  if (key == ledger::IHT_INTEGRATION_ENABLED) return value == "1" ? "On" : "Off";
+  if (key == ledger::IHT_DATABASE_PATH && value.empty()) return "(none chosen)";
+  return value;
+}
+
 bool known_channel(std::string_view channel) {
   return std::find(std::begin(UPDATE_CHANNELS), std::end(UPDATE_CHANNELS), channel) !=
          std::end(UPDATE_CHANNELS);
@@ -178,7 +195,10 @@ gui::Layout settings_edit_pane(ledger::Db& db) {
 gui::Layout settings_pane(ledger::Db& db, const SettingsView& view) {
   gui::Layout layout = _title("Settings", std::string("Stored in this ledger's settings table."));
   std::vector<std::vector<std::string>> settings;
-  for (auto& s : ledger::list_settings(db)) settings.push_back({std::move(s.key), std::move(s.value)});
+  for (auto& s : ledger::list_settings(db)) {
+    settings.push_back({setting_name(s.key), setting_value(s.key, std::move(s.value))});
+  }
+  std::sort(settings.begin(), settings.end());
   layout.push_back(_table({"Setting", "Value"}, std::move(settings), {26, 26}, SETTINGS_TABLE, 8));
   layout.push_back(
       {gui::Text("Ledger file: " + db.getFilename(), {.font = gui::mono(9), .colour = P.muted})});
@@ -204,6 +224,7 @@ gui::Layout settings_pane(ledger::Db& db, const SettingsView& view) {
       P.muted)});
   layout.push_back({
       quiet_button("Back up now", "ACT:BACKUP_NOW", 14),
+      quiet_button("Back up to\u2026", "ACT:BACKUP_TO", 14),
       quiet_button("Undo last change", "ACT:UNDO", 16),
       small_text(
           "Editing categories, payees and payee roles inline here writes straight to the ledger; snapshots "

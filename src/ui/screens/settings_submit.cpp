@@ -171,7 +171,7 @@ std::pair<std::string, std::string> submit_settings_edit(const gui::Values& valu
     if (has(values, IHT_ENABLED)) {
       const bool enabled = gui::value_flag(values, IHT_ENABLED);
       ledger::set_setting(db, ledger::IHT_INTEGRATION_ENABLED, enabled ? "1" : "0");
-      if (enabled) changes.push_back("iht_integration_enabled=1");
+      if (enabled) changes.push_back("Heirloft link on");
     }
     if (has(values, IHT_DB_PATH)) {
       ledger::set_setting(db, ledger::IHT_DATABASE_PATH, trim(gui::value_text(values, IHT_DB_PATH)));
