@@ -68,8 +68,8 @@ TEST(CliTax, AnIsaPaymentPastTheAllowanceIsWarnedOfAndTheSummaryShowsEveryFigure
   const auto wrong = l.run({"report", "tax-summary", "--tax-year", "2025/27"});
   EXPECT_EQ(wrong.code, 1);
   EXPECT_NE(wrong.err.find("2025/26, 2025-26 or 2025 to 2026"), std::string::npos) << wrong.err;
-  EXPECT_EQ(l.run({"report", "tax-summary", "--csv", "--period", "2025/26"}).out.substr(0, 34),
-            "Section,Item,Amount,Computed from\r");
+  EXPECT_EQ(l.run({"report", "tax-summary", "--csv", "--period", "2025/26"}).out.substr(0, 40),
+            "Section,Item,Amount (GBP),Computed from\r");
 
   const auto allowance = l.json({"isa-allowance", "--tax-year", "2026/27"});
   EXPECT_EQ(allowance["people"][0]["allowance_left_pence"].as_int(), 2000000 - 150000);

@@ -68,8 +68,8 @@ TEST_F(Summary, AYearOfTheHouseholdAddsUpToThePennyAndEachFigureNamesItsRows) {
   const reports::DrawPlan plan = reports::report_draw_plan(db, "Tax-year summary", "2025-26");
   EXPECT_EQ(plan.period, s.title);
   const std::string csv = reports::report_export_csv(db, plan, "Tax-year summary");
-  EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "Section,Item,Amount,Computed from");
-  EXPECT_NE(csv.find("Income,Salary,\"£5,000.01\",income category\r\n"), std::string::npos) << csv;
+  EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "Section,Item,Amount (GBP),Computed from");
+  EXPECT_NE(csv.find("Income,Salary,5000.01,income category\r\n"), std::string::npos) << csv;
 }
 
 TEST_F(Summary, AYearBeyondTheRulesTableSaysWhoseFiguresItBorrows) {

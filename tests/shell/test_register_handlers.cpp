@@ -206,11 +206,11 @@ TEST_F(HandlerTest, TheTransactionsTableEditsOnTheRowsOwnAccount) {
                        EXPECT_FALSE(std::get<bool>(w.value("-INCOME-"))) << "a purchase on the card";
                      }),
                      act::press("-SAVE-")};
-  // Double-click: the table's own event, which takes no pre-action snapshot.
+  // Double-click: the table's own event, which edits the row and so takes its undo point.
   EXPECT_EQ(act_on(ui::TX_TABLE, ui::transactions_pane(*l), {{ui::TX_TABLE, gui::Rows{0}}}),
             Outcome::nav("TRANSACTIONS"));
   EXPECT_EQ(ledger::get_transaction(*l, card_row)->amount_pence, 4000);
-  EXPECT_EQ(pre_action_snapshots(), 0);
+  EXPECT_EQ(pre_action_snapshots(), 1);
 }
 
 TEST_F(HandlerTest, ThePickerAndTicksAreRememberedAndRebuildTheRegister) {
@@ -292,7 +292,7 @@ TEST_F(HandlerTest, EndToEndAddEditVoidTransferReconcile) {
   EXPECT_EQ(ui::register_ids(*l, "Current Account", true, true), std::vector<std::int64_t>{});
 
   EXPECT_EQ(popups.shown.size(), 1u) << "only the void question: saves are told on the status line";
-  EXPECT_EQ(pre_action_snapshots(), 4) << "add, transfer, void, reconcile; Return on a row takes none";
+  EXPECT_EQ(pre_action_snapshots(), 5) << "add, transfer, void, reconcile, and the edit by Return on a row";
 }
 
 }  // namespace

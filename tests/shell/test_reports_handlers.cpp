@@ -97,7 +97,7 @@ TEST_F(ReportsHandlers, ShowStoresTheChoiceTrimmedAndRebuildsTheScreen) {
 TEST_F(ReportsHandlers, SearchStoresTheTrimmedTextFromTheButtonOrReturn) {
   EXPECT_EQ(act("ACT:REP_SEARCH", {{ui::REP_SEARCH, std::string("  shop ")}}), Outcome::nav("REPORTS"));
   EXPECT_EQ(state.text(KEY_SEARCH), "shop");
-  EXPECT_EQ(gui::get(ui::reports_pane(*l, reports_view(state)), ui::REP_SEARCH_NOTE).text, "1 match(es)");
+  EXPECT_EQ(gui::get(ui::reports_pane(*l, reports_view(state)), ui::REP_SEARCH_NOTE).text, "1 match");
   EXPECT_EQ(act(ui::REP_SEARCH, {{ui::REP_SEARCH, std::string("")}}), Outcome::nav("REPORTS"));
   EXPECT_EQ(gui::get(ui::reports_pane(*l, reports_view(state)), ui::REP_SEARCH_NOTE).text, "");
 }
@@ -209,7 +209,8 @@ TEST_F(ReportsHandlers, PrintHandsTheShownReportToThePrinterAndSaysOnlyWhenItFai
   answer = Printed::failed;
   EXPECT_EQ(act("ACT:REP_PRINT"), std::nullopt);
   EXPECT_EQ(popups.messages(), (std::vector<std::string>{std::string(NOT_PRINTED)}));
-  EXPECT_EQ(asked, (std::vector<std::string>(3, "Tax year 2025 2025")));
+  EXPECT_EQ(asked, (std::vector<std::string>(3, "Tax year 2025 2025/26 (6 April 2025 \u2013 5 April 2026)")))
+      << "a calendar year shows the tax year it ends in";
 
   ui::ReportsView view;
   view.report = "Transactions";

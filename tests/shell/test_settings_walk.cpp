@@ -82,11 +82,11 @@ TEST_F(UndoWalk, UndoFromSettingsPutsTheLedgerBackAndTwiceRestoresTheSameSnapsho
   EXPECT_NE(newest->filename().string().find("-pre-action"), std::string::npos) << *newest;
   const std::string restored = "Restored " + newest->filename().string();
   EXPECT_EQ(notes, (std::vector<std::string>{restored, restored}));
-  // Added (the purchase), then two confirmations naming the same snapshot.
-  ASSERT_EQ(popups.shown.size(), 3u);
-  EXPECT_EQ(popups.shown[1].title, "Undo last change");
-  EXPECT_EQ(popups.shown[1].message, popups.shown[2].message);
-  EXPECT_TRUE(popups.shown[1].message.ends_with(newest->filename().string()));
+  // Two confirmations naming the same snapshot (the purchase is told on the status line).
+  ASSERT_EQ(popups.shown.size(), 2u);
+  EXPECT_EQ(popups.shown[0].title, "Undo last change");
+  EXPECT_EQ(popups.shown[0].message, popups.shown[1].message);
+  EXPECT_TRUE(popups.shown[0].message.ends_with(newest->filename().string()));
   EXPECT_EQ(transactions(), 0);
 }
 
