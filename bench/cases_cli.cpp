@@ -16,12 +16,11 @@
 #include <stdexcept>
 
 #include "cases.h"
+#include "cli_run.h"
 
 extern char** environ;
 
 namespace hb::bench {
-
-namespace {
 
 namespace fs = std::filesystem;
 
@@ -63,6 +62,8 @@ std::string run_program(const std::vector<std::string>& args, bool capture) {
 
 fs::path cli_path() { return fs::read_symlink("/proc/self/exe").parent_path() / "hearthbook-cli"; }
 
+namespace {
+
 std::string account_name(Env& e, std::int64_t id) {
   SQLite::Statement q(*e.db, "SELECT name FROM accounts WHERE id = ?");
   q.bind(1, id);
@@ -70,7 +71,7 @@ std::string account_name(Env& e, std::int64_t id) {
   return q.getColumn(0).getString();
 }
 
-using Figures = std::vector<std::int64_t>;
+}  // namespace
 
 // Every amount printed as money ("£1,234.56", "-£0.05"), in pence.
 Figures money_in(const std::string& text) {
@@ -122,7 +123,6 @@ Figures columns_of(const std::string& text, const std::vector<int>& columns) {
   return out;
 }
 
-// Empty when both print the same figures (in any order), else what differs.
 std::string compare(Figures ours, Figures floor) {
   std::sort(ours.begin(), ours.end());
   std::sort(floor.begin(), floor.end());
@@ -132,6 +132,8 @@ std::string compare(Figures ours, Figures floor) {
          "; first apart: " + (a == ours.end() ? std::string("-") : std::to_string(*a)) + " / " +
          (b == floor.end() ? std::string("-") : std::to_string(*b));
 }
+
+namespace {
 
 // Rows that count for income and expense in the held frame, as the reports count them.
 const std::string HELD_ROWS =
@@ -341,6 +343,8 @@ std::vector<Question> questions() {
   };
 }
 
+}  // namespace
+
 std::vector<std::string> with_ledger(Env& e, std::vector<std::string> args) {
   args.insert(args.begin(), {cli_path().string(), "--ledger", e.data.ledger.string()});
   return args;
@@ -350,11 +354,7 @@ std::vector<std::string> sqlite(Env& e, const std::string& sql) {
   return {"sqlite3", "-readonly", e.data.ledger.string(), sql};
 }
 
-// Untimed, before a case: the tool has verified this ledger once (as any
-// earlier command on it would have), so the timing is of the command itself.
 void verified(Env& e) { (void)run_program(with_ledger(e, {"check"}), false); }
-
-}  // namespace
 
 std::vector<Case> cli_read_cases() {
   std::vector<Case> cases;
@@ -399,6 +399,7 @@ std::vector<Case> cli_read_cases() {
                        },
                    .measure_memory = false,
                    .judged_at_every_size = true});
+  for (auto& c : cli_list_cases()) cases.push_back(std::move(c));
   return cases;
 }
 
