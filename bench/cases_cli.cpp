@@ -86,6 +86,17 @@ Figures money_in(const std::string& text) {
   return out;
 }
 
+// Every amount in a CSV text: a cell such as "1234.56" or "-0.05", in pence.
+Figures csv_amounts(const std::string& text) {
+  Figures out;
+  static const std::regex amount("(^|,)(-?)([0-9]+)\\.([0-9]{2})(?=,|\r|\n|$)", std::regex::multiline);
+  for (std::sregex_iterator it(text.begin(), text.end(), amount), end; it != end; ++it) {
+    const std::int64_t pence = std::stoll((*it)[3]) * 100 + std::stoll((*it)[4]);
+    out.push_back((*it)[2].length() ? -pence : pence);
+  }
+  return out;
+}
+
 // The whole numbers under these keys of a JSON text.
 Figures json_numbers(const std::string& text, const std::vector<std::string>& keys) {
   Figures out;
@@ -367,21 +378,24 @@ std::vector<Case> cli_read_cases() {
         if (!form.empty()) a.push_back(form);
         return with_ledger(e, a);
       };
-      cases.push_back(
-          {.name = "cli " + q.name + (form.empty() ? "" : " " + form),
-           .target = "≤ 2× sqlite3 shell",
-           .max_ratio = 2.0,
-           .run = [args](Env& e) { (void)run_program(args(e), false); },
-           .floor = [q](Env& e) { (void)run_program(sqlite(e, q.sql(e)), false); },
-           .check =
-               [q, form, args](Env& e) {
-                 verified(e);
-                 const std::string ours = run_program(args(e), true);
-                 const Figures floor = columns_of(run_program(sqlite(e, q.sql(e)), true), q.figure_columns);
-                 return compare(form == "--json" ? json_numbers(ours, q.keys) : money_in(ours), floor);
-               },
-           .measure_memory = false,
-           .judged_at_every_size = true});
+      cases.push_back({.name = "cli " + q.name + (form.empty() ? "" : " " + form),
+                       .target = "≤ 2× sqlite3 shell",
+                       .max_ratio = 2.0,
+                       .run = [args](Env& e) { (void)run_program(args(e), false); },
+                       .floor = [q](Env& e) { (void)run_program(sqlite(e, q.sql(e)), false); },
+                       .check =
+                           [q, form, args](Env& e) {
+                             verified(e);
+                             const std::string ours = run_program(args(e), true);
+                             const Figures floor =
+                                 columns_of(run_program(sqlite(e, q.sql(e)), true), q.figure_columns);
+                             const Figures figures = form == "--json"  ? json_numbers(ours, q.keys)
+                                                     : form == "--csv" ? csv_amounts(ours)
+                                                                       : money_in(ours);
+                             return compare(figures, floor);
+                           },
+                       .measure_memory = false,
+                       .judged_at_every_size = true});
     }
   }
   // The full check against the same check in the shell: both must say "ok".
