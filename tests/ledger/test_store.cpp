@@ -38,6 +38,7 @@ const std::vector<std::string> ALL_MIGRATIONS = {
     "0004_imports_account_id.sql",
     "0004_transfer_direction.sql",
     "0005_register_index.sql",
+    "0007_schedule_day_of_month.sql",
     "0008_statement_ids.sql",
     "0009_household_people.sql",
 };
