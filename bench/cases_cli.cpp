@@ -16,12 +16,11 @@
 #include <stdexcept>
 
 #include "cases.h"
+#include "cli_run.h"
 
 extern char** environ;
 
 namespace hb::bench {
-
-namespace {
 
 namespace fs = std::filesystem;
 
@@ -63,6 +62,8 @@ std::string run_program(const std::vector<std::string>& args, bool capture) {
 
 fs::path cli_path() { return fs::read_symlink("/proc/self/exe").parent_path() / "hearthbook-cli"; }
 
+namespace {
+
 std::string account_name(Env& e, std::int64_t id) {
   SQLite::Statement q(*e.db, "SELECT name FROM accounts WHERE id = ?");
   q.bind(1, id);
@@ -70,7 +71,7 @@ std::string account_name(Env& e, std::int64_t id) {
   return q.getColumn(0).getString();
 }
 
-using Figures = std::vector<std::int64_t>;
+}  // namespace
 
 // Every amount printed as money ("£1,234.56", "-£0.05"), in pence.
 Figures money_in(const std::string& text) {
@@ -81,6 +82,17 @@ Figures money_in(const std::string& text) {
     whole.erase(std::remove(whole.begin(), whole.end(), ','), whole.end());
     const std::int64_t pence = std::stoll(whole) * 100 + std::stoll((*it)[3]);
     out.push_back((*it)[1].length() ? -pence : pence);
+  }
+  return out;
+}
+
+// Every amount in a CSV text: a cell such as "1234.56" or "-0.05", in pence.
+Figures csv_amounts(const std::string& text) {
+  Figures out;
+  static const std::regex amount("(^|,)(-?)([0-9]+)\\.([0-9]{2})(?=,|\r|\n|$)", std::regex::multiline);
+  for (std::sregex_iterator it(text.begin(), text.end(), amount), end; it != end; ++it) {
+    const std::int64_t pence = std::stoll((*it)[3]) * 100 + std::stoll((*it)[4]);
+    out.push_back((*it)[2].length() ? -pence : pence);
   }
   return out;
 }
@@ -122,7 +134,6 @@ Figures columns_of(const std::string& text, const std::vector<int>& columns) {
   return out;
 }
 
-// Empty when both print the same figures (in any order), else what differs.
 std::string compare(Figures ours, Figures floor) {
   std::sort(ours.begin(), ours.end());
   std::sort(floor.begin(), floor.end());
@@ -132,6 +143,8 @@ std::string compare(Figures ours, Figures floor) {
          "; first apart: " + (a == ours.end() ? std::string("-") : std::to_string(*a)) + " / " +
          (b == floor.end() ? std::string("-") : std::to_string(*b));
 }
+
+namespace {
 
 // Rows that count for income and expense in the held frame, as the reports count them.
 const std::string HELD_ROWS =
@@ -341,6 +354,8 @@ std::vector<Question> questions() {
   };
 }
 
+}  // namespace
+
 std::vector<std::string> with_ledger(Env& e, std::vector<std::string> args) {
   args.insert(args.begin(), {cli_path().string(), "--ledger", e.data.ledger.string()});
   return args;
@@ -350,11 +365,7 @@ std::vector<std::string> sqlite(Env& e, const std::string& sql) {
   return {"sqlite3", "-readonly", e.data.ledger.string(), sql};
 }
 
-// Untimed, before a case: the tool has verified this ledger once (as any
-// earlier command on it would have), so the timing is of the command itself.
 void verified(Env& e) { (void)run_program(with_ledger(e, {"check"}), false); }
-
-}  // namespace
 
 std::vector<Case> cli_read_cases() {
   std::vector<Case> cases;
@@ -367,21 +378,24 @@ std::vector<Case> cli_read_cases() {
         if (!form.empty()) a.push_back(form);
         return with_ledger(e, a);
       };
-      cases.push_back(
-          {.name = "cli " + q.name + (form.empty() ? "" : " " + form),
-           .target = "≤ 2× sqlite3 shell",
-           .max_ratio = 2.0,
-           .run = [args](Env& e) { (void)run_program(args(e), false); },
-           .floor = [q](Env& e) { (void)run_program(sqlite(e, q.sql(e)), false); },
-           .check =
-               [q, form, args](Env& e) {
-                 verified(e);
-                 const std::string ours = run_program(args(e), true);
-                 const Figures floor = columns_of(run_program(sqlite(e, q.sql(e)), true), q.figure_columns);
-                 return compare(form == "--json" ? json_numbers(ours, q.keys) : money_in(ours), floor);
-               },
-           .measure_memory = false,
-           .judged_at_every_size = true});
+      cases.push_back({.name = "cli " + q.name + (form.empty() ? "" : " " + form),
+                       .target = "≤ 2× sqlite3 shell",
+                       .max_ratio = 2.0,
+                       .run = [args](Env& e) { (void)run_program(args(e), false); },
+                       .floor = [q](Env& e) { (void)run_program(sqlite(e, q.sql(e)), false); },
+                       .check =
+                           [q, form, args](Env& e) {
+                             verified(e);
+                             const std::string ours = run_program(args(e), true);
+                             const Figures floor =
+                                 columns_of(run_program(sqlite(e, q.sql(e)), true), q.figure_columns);
+                             const Figures figures = form == "--json"  ? json_numbers(ours, q.keys)
+                                                     : form == "--csv" ? csv_amounts(ours)
+                                                                       : money_in(ours);
+                             return compare(figures, floor);
+                           },
+                       .measure_memory = false,
+                       .judged_at_every_size = true});
     }
   }
   // The full check against the same check in the shell: both must say "ok".
@@ -399,6 +413,7 @@ std::vector<Case> cli_read_cases() {
                        },
                    .measure_memory = false,
                    .judged_at_every_size = true});
+  for (auto& c : cli_list_cases()) cases.push_back(std::move(c));
   return cases;
 }
 

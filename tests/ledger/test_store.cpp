@@ -10,12 +10,16 @@
 #include <map>
 #include <set>
 
+#include "ledger/accounts.h"
 #include "ledger/db.h"
 #include "ledger/embedded.h"
 #include "ledger/error.h"
 #include "ledger/open_ledger.h"
 #include "ledger/paths.h"
+#include "ledger/reconcile.h"
+#include "ledger/schedules.h"
 #include "ledger/seed.h"
+#include "ledger/transactions.h"
 #include "support/temp_ledger.h"
 
 namespace fs = std::filesystem;
@@ -222,121 +226,88 @@ TEST(StoreMigrate, IgnoresWhatIsNotASqlFileAndRefusesAMissingFolder) {
 
 // ---- the schema ----------------------------------------------------------------
 
-TEST(StoreSchema, TablesColumnsAndDefaults) {
-  TempLedger ledger(false);
-  // column -> declared default ("" for none); bookkeeping columns no reader uses are allowed beside them.
-  const std::map<std::string, std::map<std::string, std::string>> expected = {
-      {"accounts",
-       {{"id", ""},
-        {"name", ""},
-        {"kind", ""},
-        {"group_name", ""},
-        {"is_liability", "?"},
-        {"opening_balance_pence", "0"},
-        {"colour", ""},
-        {"archived", "0"},
-        {"updated_at", "?"}}},
-      {"transactions",
-       {{"id", ""},
-        {"account_id", ""},
-        {"date", ""},
-        {"amount_pence", ""},
-        {"payee_id", ""},
-        {"category_id", ""},
-        {"memo", ""},
-        {"transfer_id", ""},
-        {"is_transfer_in", "0"},
-        {"status", "'normal'"},
-        {"cleared", "0"},
-        {"import_id", ""},
-        {"fitid", ""},
-        {"updated_at", "?"}}},
-      {"tx_splits", {{"transaction_id", ""}, {"category_id", ""}, {"amount_pence", ""}}},
-      {"categories", {{"id", ""}, {"parent_id", ""}, {"name", ""}, {"kind", ""}}},
-      {"payees",
-       {{"id", ""}, {"name", ""}, {"category_id", ""}, {"is_supplier", "0"}, {"is_income_source", "0"}}},
-      {"budgets", {{"id", ""}, {"category_id", ""}, {"period", ""}, {"limit_pence", ""}, {"is_annual", "0"}}},
-      {"schedules",
-       {{"id", ""},
-        {"frequency", ""},
-        {"next_date", ""},
-        {"last_date", ""},
-        {"from_account_id", ""},
-        {"to_account_id", ""},
-        {"amount_pence", ""},
-        {"payee_id", ""},
-        {"category_id", ""},
-        {"memo", ""},
-        {"enabled", "1"},
-        {"active", "1"}}},
-      {"imports",
-       {{"id", ""},
-        {"filename", "?"},
-        {"source", "?"},
-        {"lines", "?"},
-        {"inserted", "?"},
-        {"matched", "?"},
-        {"duplicate", "?"},
-        {"account_id", ""},
-        {"rolled_back_at", ""}}},
-      {"import_rules",
-       {{"id", ""},
-        {"match_field", ""},
-        {"match_text", ""},
-        {"category_id", ""},
-        {"payee_id", ""},
-        {"priority", "0"}}},
-      {"tags", {{"id", ""}, {"name", ""}}},
-      {"statement_accounts", {{"source", ""}, {"id_ending", ""}, {"account_id", ""}}},
-      {"tx_tags", {{"transaction_id", ""}, {"tag_id", ""}}},
-      {"settings", {{"key", ""}, {"value", ""}}},
-      {"schema_migrations", {{"version", ""}, {"applied_at", "datetime('now')"}}},
-      {"people",
-       {{"id", ""},
-        {"name", ""},
-        {"date_of_birth", ""},
-        {"tax_band", "'basic'"},
-        {"other_income_pence", ""}}},
-      {"account_holders", {{"account_id", ""}, {"person_id", ""}}},
-      {"account_isa", {{"account_id", ""}, {"isa_type", ""}, {"is_flexible", "0"}, {"person_id", ""}}},
-  };
-  const std::set<std::string> bookkeeping = {"created_at", "id"};
+// What the program writes it reads back whole, and the file holds it in the
+// columns other tools read it from.
+TEST(StoreSchema, ARowWrittenThroughTheCoreReadsBackWhole) {
+  TempLedger ledger;
+  const std::int64_t account = create_account(
+      *ledger, "Joint", {.kind = "savings", .group = "Family", .opening_pence = 12345, .colour = "#aa0000"});
+  const std::int64_t payee =
+      ledger->execAndGet("INSERT INTO payees (name) VALUES ('Corner shop') RETURNING id").getInt64();
+  const std::int64_t category =
+      ledger->execAndGet("SELECT id FROM categories WHERE name = 'Groceries'").getInt64();
+  const std::int64_t row =
+      add_transaction(*ledger, account, "2026-02-28", -4321,
+                      {.payee_id = payee, .category_id = category, .memo = "milk, bread"});
+  const std::int64_t rows[] = {row};
+  (void)set_cleared(*ledger, rows);
 
-  std::set<std::string> tables;
-  SQLite::Statement list(*ledger,
-                         "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
-  while (list.executeStep()) tables.insert(list.getColumn(0).getString());
-  std::set<std::string> expected_tables;
-  for (const auto& [table, columns] : expected) expected_tables.insert(table);
-  EXPECT_EQ(tables, expected_tables);
+  const auto a = get_account(*ledger, account);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(
+      std::tie(a->name, a->kind, a->group_name, a->opening_balance_pence, a->colour, a->archived),
+      std::make_tuple(std::string("Joint"), std::string("savings"), std::optional<std::string>("Family"),
+                      hb::Pence{12345}, std::optional<std::string>("#aa0000"), false));
+  const auto t = get_transaction(*ledger, row);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(std::tie(t->account_id, t->date, t->amount_pence, t->payee_id, t->category_id, t->memo, t->status,
+                     t->cleared),
+            std::make_tuple(account, std::string("2026-02-28"), hb::Pence{-4321},
+                            std::optional<std::int64_t>(payee), std::optional<std::int64_t>(category),
+                            std::optional<std::string>("milk, bread"), std::string("normal"), true));
+  // The same row as another program reading the file by column name sees it.
+  SQLite::Statement raw(*ledger,
+                        "SELECT account_id, date, amount_pence, payee_id, category_id, memo, status, cleared "
+                        "FROM transactions WHERE id = ?");
+  raw.bind(1, row);
+  ASSERT_TRUE(raw.executeStep());
+  EXPECT_EQ(raw.getColumn("account_id").getInt64(), account);
+  EXPECT_EQ(raw.getColumn("date").getString(), "2026-02-28");
+  EXPECT_EQ(raw.getColumn("amount_pence").getInt64(), -4321);
+  EXPECT_EQ(raw.getColumn("payee_id").getInt64(), payee);
+  EXPECT_EQ(raw.getColumn("category_id").getInt64(), category);
+  EXPECT_EQ(raw.getColumn("memo").getString(), "milk, bread");
+  EXPECT_EQ(raw.getColumn("status").getString(), "normal");
+  EXPECT_EQ(raw.getColumn("cleared").getInt(), 1);
+}
 
-  for (const auto& [table, columns] : expected) {
-    std::map<std::string, std::string> actual;
-    SQLite::Statement info(*ledger, "SELECT name, type, dflt_value, pk FROM pragma_table_info(?)");
-    info.bind(1, table);
-    while (info.executeStep()) {
-      const std::string name = info.getColumn("name").getString();
-      actual[name] = info.getColumn("dflt_value").getString();
-      const std::string type = info.getColumn("type").getString();
-      EXPECT_TRUE(type == "INTEGER" || type == "TEXT") << table << "." << name << " " << type;
-      if (name == "id") {
-        EXPECT_EQ(info.getColumn("pk").getInt(), 1) << table;
-      }
-      if (!columns.contains(name)) {
-        EXPECT_TRUE(bookkeeping.contains(name)) << "unexpected " << table << "." << name;
-      }
-    }
-    for (const auto& [column, default_value] : columns) {
-      ASSERT_TRUE(actual.contains(column)) << "missing " << table << "." << column;
-      if (default_value != "?") {
-        EXPECT_EQ(actual[column], default_value) << table << "." << column;
-      }
-    }
-  }
+// A row another program adds with only what it must say gets the usual
+// meaning: an open account with nothing at the start, a normal row not yet
+// reconciled that counts in the balance, a schedule that runs.
+TEST(StoreSchema, ARowAddedWithOnlyTheNeededColumnsReadsAsExpected) {
+  TempLedger ledger;
+  const std::int64_t account =
+      ledger
+          ->execAndGet(
+              "INSERT INTO accounts (name, kind, is_liability) VALUES ('Outside', 'current', 0) RETURNING id")
+          .getInt64();
+  const std::int64_t row =
+      ledger
+          ->execAndGet("INSERT INTO transactions (account_id, date, amount_pence) VALUES (" +
+                       std::to_string(account) + ", '2026-01-02', 700) RETURNING id")
+          .getInt64();
+  const std::int64_t schedule =
+      ledger
+          ->execAndGet(
+              "INSERT INTO schedules (frequency, next_date, from_account_id, amount_pence) VALUES "
+              "('monthly', '2026-02-01', " +
+              std::to_string(account) + ", -500) RETURNING id")
+          .getInt64();
 
-  EXPECT_EQ(ledger->execAndGet("SELECT sql FROM sqlite_master WHERE name = 'schema_migrations'").getString(),
-            "CREATE TABLE schema_migrations (version TEXT PRIMARY KEY, applied_at TEXT NOT NULL DEFAULT "
-            "(datetime('now')))");
+  const auto a = get_account(*ledger, account);
+  ASSERT_TRUE(a);
+  EXPECT_FALSE(a->archived);
+  EXPECT_EQ(a->opening_balance_pence, 0);
+  EXPECT_EQ(balance_map(*ledger).at(account), 700) << "the row counts in the balance";
+  const auto t = get_transaction(*ledger, row);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->status, "normal");
+  EXPECT_FALSE(t->cleared);
+  EXPECT_FALSE(t->is_transfer_leg());
+  const auto s = get_schedule(*ledger, schedule);
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(s->enabled);
+  EXPECT_TRUE(s->active);
 }
 
 TEST(StoreSchema, ReferencesPointWhereTheyShould) {

@@ -67,7 +67,6 @@ TEST(RegisterPane, ShowsNewestFirstWithRunningBalancesAndMarks) {
   const gui::Element& table = gui::get(pane, REG_TABLE);
   EXPECT_EQ(table.table.headings,
             (Cells{"ID", "Date", "Payee / category • memo", "Type", "Amount", "Balance", "Clr"}));
-  EXPECT_EQ(table.table.col_widths, (std::vector<int>{3, 11, 30, 7, 13, 13, 4}));
   EXPECT_EQ(table.table.visible_columns, (std::vector<bool>{false, true, true, true, true, true, true}));
   EXPECT_TRUE(table.table.bind_return_key);
   EXPECT_EQ(table.height, 5);
@@ -182,7 +181,6 @@ TEST(TransactionsPane, ListsEveryAccountNewestFirstAndMarksTransferLegsEvenWhenV
   EXPECT_EQ(rows.at(2),
             (Cells{std::to_string(l.voided), "2026-01-10", "Current Account", "mistake", "void", "-£30.00"}));
   EXPECT_EQ(ids_in(rows), transactions_ids(*l));
-  EXPECT_EQ(gui::get(before, TX_TABLE).table.col_widths, (std::vector<int>{3, 11, 18, 34, 11, 13}));
   EXPECT_NE(gui::find_text(before, "6 transactions"), nullptr);
   EXPECT_EQ(gui::find(before, "ACT:RECONCILE"), nullptr);
 

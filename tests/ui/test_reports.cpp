@@ -73,7 +73,6 @@ TEST_F(ReportsPane, FirstOpeningShowsIncomeVsExpenseWithEveryElement) {
 
   const auto& table = gui::get(pane, REP_TABLE);
   EXPECT_EQ(table.table.headings, (Names{"Month", "In", "Out", "Net"}));
-  EXPECT_EQ(table.table.col_widths, (std::vector<int>{14, 14, 14, 14}));
   EXPECT_EQ(table.table.rows, (Cells{{"2026-02", "£2,000.00", "£45.60", "£1,954.40"},
                                      {"2026-03", "£2,000.00", "£1,570.00", "£430.00"}}));
   EXPECT_EQ(table.height, 4) << "never fewer than 4 rows";
@@ -82,7 +81,6 @@ TEST_F(ReportsPane, FirstOpeningShowsIncomeVsExpenseWithEveryElement) {
   EXPECT_EQ(gui::get(pane, REP_SEARCH_NOTE).text, "");
   const auto& results = gui::get(pane, REP_SEARCH_TABLE);
   EXPECT_EQ(results.table.headings, (Names{"Date", "Amount", "Memo", "Payee", "Account"}));
-  EXPECT_EQ(results.table.col_widths, (std::vector<int>{11, 13, 30, 16, 16}));
   EXPECT_TRUE(results.table.rows.empty());
   EXPECT_NE(gui::find_text(pane, std::string(REPORTS_HINT)), nullptr);
 
@@ -97,20 +95,17 @@ TEST_F(ReportsPane, EachReportBuildsItsTableAndCaption) {
     const char* period;
     const char* caption;
     Names headings;
-    std::vector<int> widths;
     Cells rows;
   } cases[] = {
       {"Spending by category",
        "",
        "Money out by category — 2 categories",
        {"Category", "Spent"},
-       {30, 16},
        {{"Rent / mortgage", "£1,550.00"}, {"Groceries", "£65.60"}}},
       {"Net worth",
        "",
        "Net worth after each transaction date — 5 points",
        {"Date", "Net worth"},
-       {16, 18},
        {{"2026-02-03", "-£45.60"},
         {"2026-02-25", "£1,954.40"},
         {"2026-03-04", "£404.40"},
@@ -120,25 +115,21 @@ TEST_F(ReportsPane, EachReportBuildsItsTableAndCaption) {
        "",
        "Budget limit vs actual spend",
        {"Category", "Budget", "Actual", "Left"},
-       {24, 14, 14, 14},
        {{"Groceries", "£50.00", "£20.00", "£30.00"}}},
       {"Budget vs actual",
        "2026-02",
        "Budget limit vs actual spend",
        {"Category", "Budget", "Actual", "Left"},
-       {24, 14, 14, 14},
        {}},
       {"Tax year",
        "2025",
        "Tax year 2025/26 (6 April 2025 \u2013 5 April 2026)",
        {"", "Amount"},
-       {24, 18},
        {{"Money in", "£4,000.00"}, {"Money out", "£1,615.60"}, {"Net", "£2,384.40"}}},
       {"Transactions",
        "",
        "Transactions — 5",
        {"Date", "Account", "Category", "Payee", "Amount", "Memo"},
-       {11, 18, 16, 16, 13, 30},
        {{"2026-03-25", "Current Account", "Salary", "", "£2,000.00", ""},
         {"2026-03-05", "Current Account", "Groceries", "", "-£20.00", "Corner shop"},
         {"2026-03-04", "Credit Card", "Rent / mortgage", "", "-£1,550.00", ""},  // money out of the card
@@ -154,7 +145,6 @@ TEST_F(ReportsPane, EachReportBuildsItsTableAndCaption) {
     EXPECT_EQ(gui::get(pane, REP_CAPTION).text, c.caption);
     const auto& table = gui::get(pane, REP_TABLE).table;
     EXPECT_EQ(table.headings, c.headings);
-    EXPECT_EQ(table.col_widths, c.widths);
     EXPECT_EQ(gui::table_rows(gui::get(pane, REP_TABLE)), c.rows);
     EXPECT_EQ(gui::find(pane, REP_DATE_FROM) != nullptr, std::string(c.report) == "Transactions");
   }

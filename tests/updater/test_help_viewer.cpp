@@ -8,6 +8,9 @@
 #include "gui/window.h"
 #include "ledger/paths.h"
 #include "shell/help.h"
+#include "shell/loop.h"
+#include "shell/screens.h"
+#include "shell/state.h"
 #include "support/qt_app.h"
 #include "support/temp_ledger.h"
 #include "updater/http.h"
@@ -40,27 +43,6 @@ const std::vector<std::string> BUILT_IN_TITLES = {
     "Reports",        "Budgets",   "Categories", "Payees",
     "Settings",       "Backup"};
 
-TEST(BuiltInHelp, HasTheFourteenSectionsInOrderEachWithABody) {
-  const auto sections = updater::parse_help_sections(builtin_help_text());
-  std::vector<std::string> titles;
-  for (const auto& [title, body] : sections) {
-    titles.push_back(title);
-    EXPECT_FALSE(body.empty()) << title;
-  }
-  EXPECT_EQ(titles, BUILT_IN_TITLES);
-  // Every screen's section exists in the built-in text.
-  for (const auto& [screen, section] : _SCREEN_TO_HELP_SECTION) {
-    EXPECT_NE(std::find(titles.begin(), titles.end(), section), titles.end()) << screen;
-  }
-}
-
-TEST(HelpSectionFor, MapsScreensAndSendsTheRestToAccounts) {
-  EXPECT_EQ(help_section_for("REGISTER"), "Transactions and the Register");
-  EXPECT_EQ(help_section_for("SCHEDULES"), "Recurring Transactions");
-  EXPECT_EQ(help_section_for("TRANSACTIONS"), "Transactions and the Register");
-  EXPECT_EQ(help_section_for("NOPE"), "Accounts");
-}
-
 struct HelpViewer : ::testing::Test {
   test::TempHome home;
   test::TestServer server;
@@ -71,6 +53,24 @@ struct HelpViewer : ::testing::Test {
     return c;
   }()};
 };
+
+// The Help button of every screen, pressed in the running window, opens the
+// help on the section about that screen, as its sidebar label names it.
+TEST_F(HelpViewer, EachScreensHelpButtonOpensItsOwnSection) {
+  test::TempLedger ledger;
+  for (const auto& screen : SCREENS) {
+    UiState state;
+    state.set(KEY_SCREEN, std::string(screen.id));
+    Seen seen;
+    gui::Script script{act::press("HELP"), look(seen), act::press(help::CLOSE), act::press("QUIT")};
+    EXPECT_EQ(run(*ledger, state, Dispatch{}), Outcome::quit()) << screen.id;
+    EXPECT_EQ(script.remaining(), 0u) << screen.id;
+    ASSERT_EQ(seen.selected.size(), 1u) << screen.id;
+    const std::string& opened = seen.items.at(static_cast<std::size_t>(seen.selected.front()));
+    EXPECT_NE(opened.find(screen.label), std::string::npos) << screen.id << " opened " << opened;
+    EXPECT_FALSE(seen.body.empty()) << screen.id;
+  }
+}
 
 TEST_F(HelpViewer, OfflineWithNoCacheOpensTheBuiltInTextOnTheScreensSection) {
   for (const auto& [screen, section] :
