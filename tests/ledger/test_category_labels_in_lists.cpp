@@ -22,7 +22,7 @@ const std::string HOME_FUEL = "Household \u203A Fuel";
 
 struct LabelsInLists : ::testing::Test {
   test::FixtureLedger l;
-  std::int64_t fuel = create_category(*l, "Fuel", "expense");
+  std::int64_t fuel = l.id_of("categories", "Fuel");
   std::int64_t home_fuel = create_category(*l, "Fuel", "expense", {.parent_id = l.household});
   std::int64_t row = add_transaction(*l, l.current, "2026-03-10", -4500, {.category_id = home_fuel});
 };
