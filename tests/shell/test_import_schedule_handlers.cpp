@@ -316,7 +316,7 @@ TEST_F(Handlers, WalkPreviewTickADuplicateImportRollBackAndImportAgain) {
                          test::screenshot(w, "import_result");
                          EXPECT_EQ(w.text(ui::IMP_NOTE),
                                    "Imported 3 row(s) — 0 came out categorised, 0 skipped as duplicates.");
-                         EXPECT_EQ(w.text(ui::IMP_FILE), "") << "forgotten after a successful import";
+                         EXPECT_EQ(w.text(ui::IMP_FILE), path) << "Browse starts from its folder";
                          EXPECT_EQ(w.row(ui::IMP_TABLE, 0).at(1), "march.csv");
                        }),
                        act::select(ui::IMP_TABLE, {0}), act::press("ACT:IMP_ROLLBACK")};
