@@ -304,11 +304,9 @@ int import_command(Context& ctx) {
   }
   const auto result = ledger::import_csv(ctx.db(), a.account_id, a.text, options);
   if (check && check->apart() != 0) ledger::agree_opening_balance(ctx.db(), a.account_id, *check);
-  if (result.facts.format != ledger::StatementFormat::csv) {
-    const auto statements = ledger::list_statements(a.text);
-    if (a.statement < statements.size()) {
-      ledger::remember_account(ctx.db(), result.facts.format, statements[a.statement].key, a.account_id);
-    }
+  const auto statements = ledger::list_statements(a.text);
+  if (a.statement < statements.size()) {
+    ledger::remember_account(ctx.db(), result.facts.format, statements[a.statement].key, a.account_id);
   }
   if (ctx.json()) {
     json::Writer w(ctx.out);

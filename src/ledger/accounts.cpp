@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 
+#include "ledger/category_label_sql.h"
 #include "ledger/error.h"
 #include "ledger/quote.h"
 #include "ledger/transactions.h"
@@ -181,16 +182,19 @@ std::int64_t get_account_id_by_name(Db& db, std::string_view name) {
 std::vector<RecentTransaction> recent_transactions(Db& db, int limit) {
   SQLite::Statement st(
       db,
-      "SELECT t.id AS id, t.account_id AS account_id, t.date AS date, t.amount_pence AS amount_pence, "
-      "t.payee_id AS payee_id, t.category_id AS category_id, t.memo AS memo, "
-      "t.transfer_id AS transfer_id, t.status AS status, t.cleared AS cleared, "
-      "t.import_id AS import_id, t.created_at AS created_at, t.updated_at AS updated_at, "
-      "a.name AS account_name, p.name AS payee_name, c.name AS category_name "
-      "FROM transactions t "
-      "LEFT JOIN accounts a ON a.id = t.account_id "
-      "LEFT JOIN payees p ON p.id = t.payee_id "
-      "LEFT JOIN categories c ON c.id = t.category_id "
-      "ORDER BY t.date DESC, t.id DESC LIMIT ?");
+      std::string(
+          "SELECT t.id AS id, t.account_id AS account_id, t.date AS date, t.amount_pence AS amount_pence, "
+          "t.payee_id AS payee_id, t.category_id AS category_id, t.memo AS memo, "
+          "t.transfer_id AS transfer_id, t.status AS status, t.cleared AS cleared, "
+          "t.import_id AS import_id, t.created_at AS created_at, t.updated_at AS updated_at, "
+          "a.name AS account_name, p.name AS payee_name, ") +
+          CATEGORY_LABEL_SQL +
+          " AS category_name "
+          "FROM transactions t "
+          "LEFT JOIN accounts a ON a.id = t.account_id "
+          "LEFT JOIN payees p ON p.id = t.payee_id "
+          "LEFT JOIN categories c ON c.id = t.category_id "
+          "ORDER BY t.date DESC, t.id DESC LIMIT ?");
   st.bind(1, limit);
   std::vector<RecentTransaction> out;
   while (st.executeStep()) {

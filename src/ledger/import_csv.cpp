@@ -386,8 +386,8 @@ HeaderMapping plan_each(Db& db, std::int64_t account_id, std::string_view text, 
     // still looked for among rows that came without an id (typed, or from a
     // CSV statement of the same account). Rows without an id count: the n-th
     // identical line is new unless the ledger holds n of them.
-    const bool seen_before =
-        !entry.fitid.empty() && (!seen_fitids.insert(entry.fitid).second || existing.holds_fitid(entry.fitid));
+    const bool seen_before = !entry.fitid.empty() &&
+                             (!seen_fitids.insert(entry.fitid).second || existing.holds_fitid(entry.fitid));
     if (seen_before || existing.holds(fingerprint, ++occurrences.count, entry.fitid.empty())) {
       entry.status = PlanStatus::duplicate;
       entry.fingerprint = std::move(fingerprint);
@@ -499,7 +499,9 @@ Preview preview_import(Db& db, std::int64_t account_id, std::string_view text,
     preview.ledger_balance_after = add_pence(ledger_balance_on(db, account_id, date), new_to_balance_date);
   }
   preview.statement = options.statement;
-  if (preview.facts.format != StatementFormat::csv) {
+  if (preview.facts.format == StatementFormat::csv) {
+    preview.remembered_account_id = remembered_account(db, preview.facts.format, csv_header_key(text));
+  } else {
     const std::vector<StatementInfo> statements = list_statements(text);
     if (statements.size() > 1) {
       for (const StatementInfo& s : statements) preview.statement_labels.push_back(s.label);

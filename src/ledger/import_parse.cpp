@@ -342,7 +342,19 @@ struct Layout {
   std::size_t header_index = 0;  // records before the first data record, header included
   std::size_t header_line = 1;
   HeaderMapping mapping;
+  // The bank's running balance after each row, when the header names one.
+  std::optional<std::size_t> balance_column = std::nullopt;
 };
+
+// The column headed as the account's running balance. An "available"
+// balance counts pending items and overdraft, so it is never taken.
+std::optional<std::size_t> balance_column(const csv::Record& header) {
+  for (std::size_t c = 0; c < header.size(); ++c) {
+    const std::string norm = import_detail::_header_norm(header[c]);
+    if (norm == "balance" || norm == "running balance" || norm == "account balance") return c;
+  }
+  return std::nullopt;
+}
 
 // "Date: 01/03/2026" and "Amount: -4.50" lines among the first ones.
 bool looks_like_blocks(std::string_view text) {
@@ -372,6 +384,7 @@ Layout find_layout(const csv::Reader& start) {
   if (usable(map_statement_headers(comma.records[0]))) {
     layout.header_index = 1;
     layout.mapping = map_statement_headers(comma.records[0]);
+    layout.balance_column = balance_column(comma.records[0]);
     return layout;
   }
   std::vector<std::pair<char, Probe>> probes;
@@ -382,7 +395,7 @@ Layout find_layout(const csv::Reader& start) {
     for (std::size_t i = 0; i < p.records.size(); ++i) {
       HeaderMapping m = map_statement_headers(p.records[i]);
       if (!usable(m)) continue;
-      return {Layout::Kind::header, delimiter, i + 1, p.lines[i], std::move(m)};
+      return {Layout::Kind::header, delimiter, i + 1, p.lines[i], std::move(m), balance_column(p.records[i])};
     }
   }
   if (looks_like_blocks(start.text())) {
@@ -468,6 +481,34 @@ Survey survey(const csv::Reader& start, const Layout& layout) {
   }
   return result;
 }
+
+// The balance after the statement's last transaction: the running balance
+// of the latest-dated row. Among rows of that day, the last one the file
+// lists when it runs oldest first, else the first. A latest row whose
+// balance cannot be read gives no balance rather than an older one.
+class ClosingBalance {
+ public:
+  void see(const std::string& date, std::optional<Pence> balance) {
+    if (first_date_.empty()) first_date_ = date;
+    last_date_ = date;
+    if (date > date_) {
+      date_ = date;
+      first_on_date_ = balance;
+      last_on_date_ = balance;
+    } else if (date == date_) {
+      last_on_date_ = balance;
+    }
+  }
+  [[nodiscard]] std::optional<Pence> balance() const {
+    if (date_.empty()) return std::nullopt;
+    return first_date_ <= last_date_ ? last_on_date_ : first_on_date_;
+  }
+  [[nodiscard]] const std::string& date() const { return date_; }
+
+ private:
+  std::string first_date_, last_date_, date_;
+  std::optional<Pence> first_on_date_, last_on_date_;
+};
 
 const std::array<std::string_view, 8> BALANCE_LINES{
     "opening balance", "closing balance", "balance brought forward", "balance carried forward",
@@ -565,6 +606,26 @@ void read_blocks(std::string_view text, ReadFacts& facts, const Take& take) {
 
 }  // namespace
 
+std::string csv_header_key(std::string_view raw) {
+  std::string storage;
+  const auto decoded = statement_text_detail::decode_view(raw, storage);
+  const csv::Reader start(decoded.text);
+  const Layout layout = find_layout(start);
+  if (layout.kind != Layout::Kind::header) return {};
+  csv::Reader reader = start.restarted(layout.delimiter);
+  Record record;
+  for (std::size_t n = 1; reader.next(record); ++n) {
+    if (n < layout.header_index) continue;
+    std::string key = "header:";
+    for (std::size_t c = 0; c < record.size(); ++c)
+      key += (c ? "," : "") + import_detail::_header_norm(record[c]);
+    // Column titles only, never the lines above them (which may carry an
+    // account number); bounded, as a long header names the bank well before its end.
+    return key.substr(0, 200);
+  }
+  return {};
+}
+
 ParsedStatement read_rows(std::string_view text, bool flip_signs) {
   return read_rows(text, ReadOptions{.flip_signs = flip_signs});
 }
@@ -591,6 +652,7 @@ StreamedStatement import_detail::_read_csv_rows_each(std::string_view raw, const
   import_detail::OrientationVotes pair_votes;
   import_detail::OrientationVotes card_votes;
   std::size_t count = 0, debit_rows = 0, credit_rows = 0;
+  ClosingBalance closing;
   const auto take = [&](std::optional<ParsedRow> row) {
     if (!row) return;
     if (count++ >= MAX_STATEMENT_ROWS) {
@@ -627,7 +689,12 @@ StreamedStatement import_detail::_read_csv_rows_each(std::string_view raw, const
       for (const auto& [field, index] : result.mapping) {
         row.cells[static_cast<std::size_t>(field)] = index < record.size() ? record[index] : std::string();
       }
-      take(build_row(std::move(row), result.facts));
+      std::optional<ParsedRow> built = build_row(std::move(row), result.facts);
+      if (built && built->date && layout.balance_column && *layout.balance_column < record.size()) {
+        closing.see(*built->date,
+                    parse_statement_amount(record[*layout.balance_column], result.facts.decimal_comma));
+      }
+      take(std::move(built));
     }
   }
 
@@ -651,6 +718,13 @@ StreamedStatement import_detail::_read_csv_rows_each(std::string_view raw, const
   }
   // The user's own flip comes on top of the automatic one.
   if (options.flip_signs) result.sign = -result.sign;
+  if (const auto balance = closing.balance()) {
+    // A card statement that writes charges plus writes what is owed plus too;
+    // the user's flip says the same of the whole file.
+    const bool turned = result.facts.card_charges_positive || options.flip_signs;
+    result.facts.bank_balance = turned ? -*balance : *balance;
+    result.facts.bank_balance_date = closing.date();
+  }
   return result;
 }
 

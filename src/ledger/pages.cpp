@@ -6,6 +6,7 @@
 #include <iterator>
 #include <unordered_set>
 
+#include "ledger/category_label_sql.h"
 #include "ledger/error.h"
 
 namespace hb::ledger {
@@ -115,8 +116,8 @@ std::vector<RegisterRow> RegisterPages::rows(std::int64_t first, std::int64_t n)
   SQLite::Statement st(
       db_,
       page_sql((std::string("t.id, t.date, t.amount_pence, t.status, t.cleared, t.transfer_id, t.payee_id, "
-                            "t.category_id, t.memo, p.name, c.name, ") +
-                TRANSFER_OTHER_COLUMNS)
+                            "t.category_id, t.memo, p.name, ") +
+                CATEGORY_LABEL_SQL + ", " + TRANSFER_OTHER_COLUMNS)
                    .c_str(),
                register_filter(view_), mark != nullptr, ""));
   st.bind(":account", view_.account_id);
@@ -230,11 +231,13 @@ std::vector<reports::ReportTransaction> TransactionPages::rows(std::int64_t firs
   const RowKey* mark = nearest(marks_, first, mark_position);
   SQLite::Statement st(
       db_,
-      page_sql("t.id, t.date, CASE WHEN a.is_liability = 1 THEN -t.amount_pence ELSE t.amount_pence END, "
-               "t.memo, t.payee_id, a.name, p.name, c.name, "
-               "t.transfer_id IS NOT NULL",
-               reports::_filter_terms(filter_), mark != nullptr,
-               "LEFT JOIN accounts a ON a.id = t.account_id "));
+      page_sql(
+          (std::string(
+               "t.id, t.date, CASE WHEN a.is_liability = 1 THEN -t.amount_pence ELSE t.amount_pence END, "
+               "t.memo, t.payee_id, a.name, p.name, ") +
+           CATEGORY_LABEL_SQL + ", t.transfer_id IS NOT NULL")
+              .c_str(),
+          reports::_filter_terms(filter_), mark != nullptr, "LEFT JOIN accounts a ON a.id = t.account_id "));
   reports::_bind_filter(st, filter_);
   bind_page(st, mark, n, mark ? first - mark_position : first);
   auto name = [&st](int column) {

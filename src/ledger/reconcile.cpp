@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "ledger/category_label_sql.h"
 #include "ledger/error.h"
 
 namespace hb::ledger {
@@ -66,13 +67,14 @@ std::int64_t set_cleared(Db& db, std::span<const std::int64_t> transaction_ids, 
 }
 
 std::vector<UnclearedRow> uncleared_rows(Db& db, std::int64_t account_id) {
-  SQLite::Statement st(db,
-                       "SELECT t.id, t.date, t.amount_pence, t.memo, t.transfer_id, p.name AS payee_name, "
-                       "c.name AS category_name FROM transactions t "
-                       "LEFT JOIN payees p ON p.id = t.payee_id "
-                       "LEFT JOIN categories c ON c.id = t.category_id "
-                       "WHERE t.account_id = ? AND t.status = 'normal' AND t.cleared = 0 "
-                       "ORDER BY t.date DESC, t.id DESC");
+  SQLite::Statement st(
+      db, std::string("SELECT t.id, t.date, t.amount_pence, t.memo, t.transfer_id, p.name AS payee_name, ") +
+              CATEGORY_LABEL_SQL +
+              " AS category_name FROM transactions t "
+              "LEFT JOIN payees p ON p.id = t.payee_id "
+              "LEFT JOIN categories c ON c.id = t.category_id "
+              "WHERE t.account_id = ? AND t.status = 'normal' AND t.cleared = 0 "
+              "ORDER BY t.date DESC, t.id DESC");
   st.bind(1, account_id);
   std::vector<UnclearedRow> rows;
   while (st.executeStep()) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "ledger/category_label_sql.h"
 #include "ledger/clock.h"
 #include "ledger/dates.h"
 #include "ledger/error.h"
@@ -38,7 +39,8 @@ WITH lines AS (
   SELECT date, status, category_id, COALESCE(name, 'Uncategorised') AS name,
          COALESCE(kind, CASE WHEN value > 0 THEN 'income' ELSE 'expense' END) AS kind, value
   FROM (
-    SELECT t.date AS date, t.status AS status, c.id AS category_id, c.name AS name, c.kind AS kind,
+    SELECT t.date AS date, t.status AS status, c.id AS category_id, )sql" +
+                     std::string(CATEGORY_LABEL_SQL) + R"sql( AS name, c.kind AS kind,
            CASE WHEN a.is_liability = 1 THEN -t.amount_pence ELSE t.amount_pence END AS value
     FROM )sql") +
          scan + R"sql(
@@ -48,7 +50,8 @@ WITH lines AS (
       AND NOT EXISTS (SELECT 1 FROM tx_splits s WHERE s.transaction_id = t.id))sql" +
          dates + R"sql()
   UNION ALL
-  SELECT t.date, t.status, c.id, c.name, c.kind,
+  SELECT t.date, t.status, c.id, )sql" +
+         CATEGORY_LABEL_SQL + R"sql(, c.kind,
          CASE WHEN a.is_liability = 1 THEN -s.amount_pence ELSE s.amount_pence END
   FROM tx_splits s
   JOIN transactions t ON t.id = s.transaction_id
@@ -144,8 +147,9 @@ std::vector<MonthIncomeExpense> monthly_income_expense(Db& db, const DateWindow&
 
 std::vector<CategoryAmount> category_breakdown(Db& db, std::string_view kind, const DateWindow& window) {
   if (kind != "income" && kind != "expense") return {};
-  // Grouped by name: two categories of one name count as one line. A category
-  // whose rows are all void still appears, with 0.
+  // Grouped by label: a sub-category is its own line, apart from a top-level
+  // category of the same name. A category whose rows are all void still
+  // appears, with 0.
   SQLite::Statement st(db, _lines_cte(window) + R"sql(
     SELECT name, SUM(CASE WHEN status = 'normal' THEN value ELSE 0 END) AS total
     FROM lines WHERE kind = :kind GROUP BY name)sql");
@@ -249,10 +253,12 @@ std::vector<SearchResult> search(Db& db, std::string_view text, int limit) {
   const std::string needle = detail::trim(text);
   if (needle.empty()) return {};
   // The user's % and _ stay wildcards; the text is still only ever a bound value.
-  SQLite::Statement st(db, R"sql(
+  SQLite::Statement st(db, std::string(R"sql(
     SELECT t.id AS id, t.date AS date,
            CASE WHEN a.is_liability = 1 THEN -t.amount_pence ELSE t.amount_pence END AS amount_pence, COALESCE(t.memo, '') AS memo,
-           COALESCE(p.name, '') AS payee, COALESCE(c.name, '') AS category, a.name AS account
+           COALESCE(p.name, '') AS payee, COALESCE()sql") +
+                               CATEGORY_LABEL_SQL +
+                               R"sql(, '') AS category, a.name AS account
     FROM transactions t
     JOIN accounts a ON a.id = t.account_id
     LEFT JOIN payees p ON p.id = t.payee_id
@@ -309,13 +315,14 @@ void for_each_transaction(Db& db, const TransactionFilter& filter,
     SELECT t.id AS id, t.date AS date,
            CASE WHEN a.is_liability = 1 THEN -t.amount_pence ELSE t.amount_pence END AS amount_pence, t.memo AS memo,
            t.account_id AS account_id, t.payee_id AS payee_id, t.category_id AS category_id,
-           a.name AS account_name, p.name AS payee_name, c.name AS category_name,
+           a.name AS account_name, p.name AS payee_name, )sql") +
+                               CATEGORY_LABEL_SQL + R"sql( AS category_name,
            t.transfer_id IS NOT NULL AS is_transfer
     FROM transactions t
     LEFT JOIN accounts a ON a.id = t.account_id
     LEFT JOIN payees p ON p.id = t.payee_id
     LEFT JOIN categories c ON c.id = t.category_id
-    WHERE )sql") + _filter_terms(filter, "t.") +
+    WHERE )sql" + _filter_terms(filter, "t.") +
                                " ORDER BY t.date DESC, t.id DESC");
   _bind_filter(st, filter);
   // One shared copy of each name, looked up by the row's id; a missing id or

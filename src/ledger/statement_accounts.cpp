@@ -37,7 +37,7 @@ std::vector<StatementInfo> list_statements(std::string_view bytes) {
       break;
     }
     case StatementFormat::csv:
-      list.push_back({.label = "CSV statement"});
+      list.push_back({.label = "CSV statement", .key = csv_header_key(bytes)});
       break;
   }
   return list;

@@ -1,8 +1,8 @@
 #pragma once
-// The statements inside an OFX or QIF file, and which ledger account each
+// The statements inside a statement file, and which ledger account each
 // went into last time. A statement is known by its format and the last four
-// characters of its account id (a QIF account by its name's), so the full
-// account number is never stored.
+// characters of its account id (a QIF account by its name, a CSV file by its
+// column titles), so the full account number is never stored.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +26,10 @@ struct StatementInfo {
 // Every statement (OFX) or account (QIF) of the file; one entry for a CSV
 // file. Throws Error as the readers do.
 [[nodiscard]] std::vector<StatementInfo> list_statements(std::string_view bytes);
+
+// What a CSV statement is remembered by: its column titles, which differ
+// from bank to bank and card to card. Empty for a file without a header row.
+[[nodiscard]] std::string csv_header_key(std::string_view bytes);
 
 // The account the statement with this key went into last, when it still
 // exists and is not archived.

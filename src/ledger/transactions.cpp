@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "ledger/category_label_sql.h"
 #include "ledger/dates.h"
 #include "ledger/error.h"
 #include "ledger/quote.h"
@@ -282,9 +283,8 @@ std::vector<RegisterRow> account_register(Db& db, std::int64_t account_id) {
   // carried in the same pass.
   SQLite::Statement st(db,
                        std::string("SELECT t.id, t.date, t.amount_pence, t.status, t.cleared, t.transfer_id, "
-                                   "t.payee_id, t.category_id, t.memo, p.name AS payee_name, "
-                                   "c.name AS category_name, ") +
-                           TRANSFER_OTHER_COLUMNS +
+                                   "t.payee_id, t.category_id, t.memo, p.name AS payee_name, ") +
+                           CATEGORY_LABEL_SQL + " AS category_name, " + TRANSFER_OTHER_COLUMNS +
                            " FROM transactions t "
                            "LEFT JOIN payees p ON p.id = t.payee_id "
                            "LEFT JOIN categories c ON c.id = t.category_id "

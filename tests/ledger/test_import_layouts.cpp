@@ -60,7 +60,11 @@ TEST(ImportLayouts, ReadsEveryLayoutFormRowByRow) {
   const Layout layouts[] = {
       {"lines_above.csv",
        false,
-       facts({[](ReadFacts& f) { f.lines_skipped = 7; }}),
+       facts({[](ReadFacts& f) { f.lines_skipped = 7; },
+              [](ReadFacts& f) {
+                f.bank_balance = 222386;
+                f.bank_balance_date = "2026-03-05";
+              }}),
        "Skipped 7 line(s) above the header row.",
        {{9, "2026-03-02", -1250, "TESCO STORES 2231", "TESCO STORES 2231"},
         {10, "2026-03-03", 110000, "SALARY ACME LTD", "SALARY ACME LTD"},
@@ -95,7 +99,10 @@ TEST(ImportLayouts, ReadsEveryLayoutFormRowByRow) {
         {5, "2026-03-04", -2345, "Tesco", "TESCO STORES"}}},
       {"fee_column.csv",
        false,
-       {},
+       facts({[](ReadFacts& f) {
+         f.bank_balance = 12400;
+         f.bank_balance_date = "2026-03-04";
+       }}),
        "",
        {{2, "2026-03-01", -450, "Pret A Manger", "Pret A Manger"},
         {3, "2026-03-02", 10000, "Top-up by *1234", "Top-up by *1234"},
@@ -113,14 +120,22 @@ TEST(ImportLayouts, ReadsEveryLayoutFormRowByRow) {
         {7, "2026-03-06", -3000, "GAS BILL", "GAS BILL"}}},
       {"money_out_negative.csv",
        false,
-       facts({[](ReadFacts& f) { f.balance_rows = 2; }}),
+       facts({[](ReadFacts& f) { f.balance_rows = 2; },
+              [](ReadFacts& f) {
+                f.bank_balance = 118750;
+                f.bank_balance_date = "2026-03-04";
+              }}),
        "2 opening/closing balance line(s) left out.",
        {{3, "2026-03-02", -1250, "TESCO", "TESCO"},
         {4, "2026-03-03", 110000, "SALARY", "SALARY"},
         {5, "2026-03-04", -90000, "RENT", "RENT"}}},
       {"semicolon.csv",
        false,
-       facts({[](ReadFacts& f) { f.delimiter = ';'; }}),
+       facts({[](ReadFacts& f) { f.delimiter = ';'; },
+              [](ReadFacts& f) {
+                f.bank_balance = 118510;
+                f.bank_balance_date = "2026-03-04";
+              }}),
        "Semicolon-separated.",
        {{2, "2026-03-01", -1250, "TESCO, LONDON", "TESCO, LONDON"},
         {3, "2026-03-02", -90000, "SMITH; J RENT", "SMITH; J RENT"},
@@ -155,7 +170,11 @@ TEST(ImportLayouts, ReadsEveryLayoutFormRowByRow) {
         {6, "2026-03-07", -3250, "TRAINLINE", "TRAINLINE"}}},
       {"spaced_semicolon.csv",
        false,
-       facts({[](ReadFacts& f) { f.delimiter = ';'; }}),
+       facts({[](ReadFacts& f) { f.delimiter = ';'; },
+              [](ReadFacts& f) {
+                f.bank_balance = 18330;
+                f.bank_balance_date = "2019-03-14";
+              }}),
        "Semicolon-separated.",
        {{2, "2019-03-02", -1250, "Tesco", " Tesco "},
         {3, "2019-03-03", 10000, "Top-Up by *1234", " Top-Up by *1234 "},

@@ -74,7 +74,7 @@ struct Handlers : test::HandlerFixture {
   }
 };
 
-TEST_F(Handlers, AFailedImportKeepsPathAndAccountAndASuccessfulOneClearsThem) {
+TEST_F(Handlers, AnImportFailedOrDoneKeepsPathAndAccount) {
   const std::string missing = (home.dir() / "missing.csv").string();
   EXPECT_EQ(on_import("ACT:DO_IMPORT", file("  " + missing + " ", "Credit Card")), Outcome::nav("IMPORT"));
   ASSERT_EQ(popups.shown.size(), 1u);
@@ -92,8 +92,11 @@ TEST_F(Handlers, AFailedImportKeepsPathAndAccountAndASuccessfulOneClearsThem) {
   ASSERT_EQ(popups.shown.size(), 2u);
   EXPECT_EQ(popups.shown[1].title, "Import");
   EXPECT_EQ(popups.shown[1].message, "Import finished\n\nImported 3 row(s); 0 duplicate(s) skipped.");
-  EXPECT_FALSE(state.contains(KEY_IMP_FILE_PATH));
-  EXPECT_FALSE(state.contains(KEY_IMP_ACCOUNT));
+  EXPECT_EQ(state.text(KEY_IMP_FILE_PATH), good);
+  EXPECT_EQ(state.text(KEY_IMP_ACCOUNT), "Credit Card") << "never back to the first account";
+  EXPECT_EQ(gui::get(import_screen_pane(*l, state), ui::IMP_ACCOUNT).text, "Credit Card");
+  EXPECT_EQ(ledger::preview_import(*l, l.current, STATEMENT).remembered_account_id, l.card)
+      << "a CSV statement remembers its account as OFX and QIF do";
   ASSERT_NE(state.get<ledger::ImportResult>(KEY_IMPORT_RESULT), nullptr);
   EXPECT_EQ(ledger::accrued_balance(*l, l.card), -192440) << "the card, in its debt frame";
   EXPECT_EQ(pre_action_snapshots(), 1) << "the failed import changed nothing: its undo point serves the next";
@@ -313,7 +316,7 @@ TEST_F(Handlers, WalkPreviewTickADuplicateImportRollBackAndImportAgain) {
                          test::screenshot(w, "import_result");
                          EXPECT_EQ(w.text(ui::IMP_NOTE),
                                    "Imported 3 row(s) — 0 came out categorised, 0 skipped as duplicates.");
-                         EXPECT_EQ(w.text(ui::IMP_FILE), "") << "forgotten after a successful import";
+                         EXPECT_EQ(w.text(ui::IMP_FILE), path) << "Browse starts from its folder";
                          EXPECT_EQ(w.row(ui::IMP_TABLE, 0).at(1), "march.csv");
                        }),
                        act::select(ui::IMP_TABLE, {0}), act::press("ACT:IMP_ROLLBACK")};

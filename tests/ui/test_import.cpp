@@ -9,6 +9,7 @@
 #include "gui/window.h"
 #include "ledger/accounts.h"
 #include "ledger/categories.h"
+#include "ledger/import_balance.h"
 #include "ledger/import_csv.h"
 #include "ledger/reconcile.h"
 #include "ledger/transactions.h"
@@ -377,6 +378,27 @@ TEST_F(ImportScreen, AQifOfSeveralAccountsOffersEachAccountTheDateOrderAndTheWho
   EXPECT_EQ(count_rows(), 3);
   values[imp_qif_map_key(0)] = std::string("Nowhere");
   EXPECT_EQ(submit_import_history(values, *l).message, "No account called 'Nowhere' — reload the screen.");
+}
+
+// Today's balance typed as the opening balance, then older history
+// imported: a CSV statement's balance column shows them apart, and the tick
+// box agrees the opening balance with the bank as the rows go in.
+TEST_F(ImportScreen, ACsvBalanceColumnIsComparedAndTheOpeningBalanceAgreed) {
+  ledger::edit_account(*l, l.current, {.opening_pence = 129000});
+  const std::string path = write_file("march.csv",
+                                      "Date,Description,Amount,Balance\n"
+                                      "31/03/2026,RENT,-800.00,1290.00\n"
+                                      "01/03/2026,SHOP,-10.00,2090.00\n");
+  const auto answer = submit_import_form(form("Current Account", path), *l);
+  ASSERT_EQ(answer.kind(), "preview") << (answer.is_error() ? answer.message() : "");
+  const gui::Layout pane = import_pane(*l, {.preview = &std::get<ledger::Preview>(answer.payload)});
+  EXPECT_EQ(gui::get(pane, IMP_BALANCE_NOTE).text,
+            "The bank says £1,290.00 after 31 Mar 2026; your ledger will say £480.00 — £810.00 apart.");
+
+  gui::Values values = form("Current Account", path);
+  values[IMP_AGREE] = true;
+  ASSERT_EQ(submit_import_form(values, *l, {.write = true}).kind(), "imported");
+  EXPECT_EQ(ledger::ledger_balance_on(*l, l.current, "2026-03-31"), 129000);
 }
 
 }  // namespace hb::ui

@@ -89,9 +89,9 @@ std::optional<Outcome> import_action(ActionContext& c) {
     _alert("Import finished\n\nImported " + std::to_string(result->inserted) + " row(s); " +
                std::to_string(result->duplicate) + " duplicate(s) skipped.",
            false, "Import");
+    // The account and file stay: the next statement is most often for the
+    // same account, and Browse opens in the folder this one came from.
     c.state.set(KEY_IMPORT_RESULT, std::move(*result));
-    c.state.erase(KEY_IMP_FILE_PATH);
-    c.state.erase(KEY_IMP_ACCOUNT);
   } else {
     c.state.set(KEY_IMPORT_PREVIEW, std::move(std::get<ledger::Preview>(answer.payload)));
   }

@@ -398,11 +398,9 @@ ImportAnswer submit_import_form(const gui::Values& values, ledger::Db& db, const
                               .day_order = day_order,
                               .allow_duplicates = options.allow_duplicates});
       if (check && check->apart() != 0) ledger::agree_opening_balance(db, account->id, *check);
-      if (result.facts.format != ledger::StatementFormat::csv) {
-        const auto statements = ledger::list_statements(text);
-        if (statement < statements.size()) {
-          ledger::remember_account(db, result.facts.format, statements[statement].key, account->id);
-        }
+      const auto statements = ledger::list_statements(text);
+      if (statement < statements.size()) {
+        ledger::remember_account(db, result.facts.format, statements[statement].key, account->id);
       }
       return {std::move(result)};
     }
