@@ -43,9 +43,8 @@ TEST_F(ReportsPane, FirstOpeningShowsIncomeVsExpenseWithEveryElement) {
   reports::DrawPlan plan;
   const gui::Layout pane = reports_pane(db, {}, &plan);
   EXPECT_EQ(gui::keys(pane), (Names{REP_KIND, REP_PERIOD, "ACT:REPORT", REP_CHART, REP_CAPTION, REP_TABLE,
-                                    "ACT:REP_SOURCE",
-                                    REP_SEARCH, "ACT:REP_SEARCH", REP_SEARCH_NOTE, REP_SEARCH_TABLE,
-                                    "ACT:REP_PRINT", "ACT:REP_PDF", "ACT:REP_CSV"}));
+                                    "ACT:REP_SOURCE", REP_SEARCH, "ACT:REP_SEARCH", REP_SEARCH_NOTE,
+                                    REP_SEARCH_TABLE, "ACT:REP_PRINT", "ACT:REP_PDF", "ACT:REP_CSV"}));
   ASSERT_NE(gui::find_text(pane, "Reports"), nullptr);
   ASSERT_NE(gui::find_text(pane, "Figures are computed live from the ledger — nothing cached."), nullptr);
 
