@@ -29,7 +29,7 @@ inline constexpr const char* KEY_STARTUP_UPDATE_CHECK = "startup_update_check";
 inline constexpr std::array<std::string_view, 3> CHROME_KEYS = {"HELP", "QUIT", "UPDATE"};
 
 // Every action event the dispatcher answers (ACT:IMPORT too, through GOTO_ACTION).
-inline constexpr std::array<std::string_view, 55> ROUTED_ACTIONS = {
+inline constexpr std::array<std::string_view, 56> ROUTED_ACTIONS = {
     "ACT:ADD_ACCOUNT",
     "ACT:ADD_BUDGET",
     "ACT:ADD_CAT",
@@ -69,6 +69,7 @@ inline constexpr std::array<std::string_view, 55> ROUTED_ACTIONS = {
     "ACT:REP_PDF",
     "ACT:REP_PRINT",
     "ACT:REP_SEARCH",
+    "ACT:REP_SOURCE",
     "ACT:SCH_CANCEL",
     "ACT:SCH_DELETE",
     "ACT:SCH_DUE",

@@ -167,7 +167,7 @@ TEST_F(LoopTest, TheRoutingTablesAgree) {
   // A short initialiser list would leave empty entries in the fixed-size tables.
   const std::set<std::string_view> routed(ROUTED_ACTIONS.begin(), ROUTED_ACTIONS.end());
   const std::set<std::string_view> mutating(MUTATING_ACTIONS.begin(), MUTATING_ACTIONS.end());
-  EXPECT_EQ(routed.size(), 55u);
+  EXPECT_EQ(routed.size(), 56u);
   EXPECT_EQ(mutating.size(), 34u);
   EXPECT_EQ(routed.count(""), 0u);
   EXPECT_EQ(mutating.count(""), 0u);

@@ -235,3 +235,47 @@ TEST_F(ReportsHandlers, TheReportsWindowPaintsTheChartOfTheShownReport) {
 
 }  // namespace
 }  // namespace hb::shell
+
+namespace hb::shell {
+namespace {
+
+TEST_F(ReportsHandlers, ShowTransactionsListsTheRowsBehindTheSelectedFigure) {
+  state.set(KEY_REPORT, std::string("Spending by category"));
+  state.set(KEY_PERIOD, std::string("2026-03"));
+  EXPECT_EQ(act("ACT:REP_SOURCE"), std::nullopt);
+  ASSERT_EQ(popups.messages(), (std::vector<std::string>{std::string(NO_ROW_PICKED)}));
+
+  // The button and a double-click (the table's own key) both open the listing.
+  for (const std::string event : {"ACT:REP_SOURCE", ui::REP_TABLE}) {
+    popups.shown.clear();
+    EXPECT_EQ(act(event, {{ui::REP_TABLE, gui::Rows{0}}}), std::nullopt);
+    ASSERT_EQ(popups.shown.size(), 1u) << event;
+    EXPECT_EQ(popups.shown[0].kind, gui::PopupKind::Scrolled);
+    const std::string& text = popups.shown[0].message;
+    EXPECT_EQ(text.rfind("Groceries: \u00a345.60\n", 0), 0u) << text;
+    EXPECT_NE(text.find("2026-03-02  \u00a345.60  Current Account"), std::string::npos) << text;
+    EXPECT_NE(text.find("weekly shop"), std::string::npos) << text;
+    EXPECT_NE(text.find("Total of 1 transaction: \u00a345.60"), std::string::npos) << text;
+  }
+
+  // A report whose rows are not sums of transactions raises nothing.
+  popups.shown.clear();
+  state.set(KEY_REPORT, std::string("Net worth"));
+  EXPECT_EQ(act("ACT:REP_SOURCE", {{ui::REP_TABLE, gui::Rows{0}}}), std::nullopt);
+  EXPECT_TRUE(popups.shown.empty());
+
+  state.set(KEY_REPORT, std::string("Tax-year summary"));
+  state.set(KEY_PERIOD, std::string("2025/26"));
+  const auto plan = ui::shown_plan(*l, reports_view(state));
+  const auto& lines = std::get<std::vector<ledger::TaxSummaryLine>>(plan.rows);
+  const auto total = std::find_if(lines.begin(), lines.end(), [](const auto& line) {
+    return line.section == "Interest" && line.item == "Taxable, all accounts";
+  });
+  ASSERT_NE(total, lines.end());
+  EXPECT_EQ(act("ACT:REP_SOURCE", {{ui::REP_TABLE, gui::Rows{static_cast<int>(total - lines.begin())}}}),
+            std::nullopt);
+  EXPECT_EQ(popups.messages(), (std::vector<std::string>{std::string(NOT_A_SUM)}));
+}
+
+}  // namespace
+}  // namespace hb::shell

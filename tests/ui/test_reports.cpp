@@ -43,8 +43,8 @@ TEST_F(ReportsPane, FirstOpeningShowsIncomeVsExpenseWithEveryElement) {
   reports::DrawPlan plan;
   const gui::Layout pane = reports_pane(db, {}, &plan);
   EXPECT_EQ(gui::keys(pane), (Names{REP_KIND, REP_PERIOD, "ACT:REPORT", REP_CHART, REP_CAPTION, REP_TABLE,
-                                    REP_SEARCH, "ACT:REP_SEARCH", REP_SEARCH_NOTE, REP_SEARCH_TABLE,
-                                    "ACT:REP_PRINT", "ACT:REP_PDF", "ACT:REP_CSV"}));
+                                    "ACT:REP_SOURCE", REP_SEARCH, "ACT:REP_SEARCH", REP_SEARCH_NOTE,
+                                    REP_SEARCH_TABLE, "ACT:REP_PRINT", "ACT:REP_PDF", "ACT:REP_CSV"}));
   ASSERT_NE(gui::find_text(pane, "Reports"), nullptr);
   ASSERT_NE(gui::find_text(pane, "Figures are computed live from the ledger — nothing cached."), nullptr);
 
@@ -147,6 +147,12 @@ TEST_F(ReportsPane, EachReportBuildsItsTableAndCaption) {
     EXPECT_EQ(table.headings, c.headings);
     EXPECT_EQ(gui::table_rows(gui::get(pane, REP_TABLE)), c.rows);
     EXPECT_EQ(gui::find(pane, REP_DATE_FROM) != nullptr, std::string(c.report) == "Transactions");
+    // Rows that are sums of transactions open them: a button and a double-click.
+    const std::string report = c.report;
+    const bool traced =
+        report == "Income vs expense" || report == "Spending by category" || report == "Tax-year summary";
+    EXPECT_EQ(gui::find(pane, "ACT:REP_SOURCE") != nullptr, traced);
+    EXPECT_EQ(table.bind_return_key, traced);
   }
   // A stored label outside the choices shows the default report.
   EXPECT_EQ(gui::get(reports_pane(db, {.report = "Profit and loss"}), REP_KIND).text, "Income vs expense");

@@ -14,6 +14,7 @@
 #include "ledger/error.h"
 #include "ledger/paths.h"
 #include "ledger/period.h"
+#include "ledger/report_sources.h"
 #include "ledger/report_table.h"
 #include "ledger/trim.h"
 #include "ledger/typed_date.h"
@@ -143,6 +144,34 @@ std::optional<Outcome> print_view(ActionContext& c) {
   return std::nullopt;
 }
 
+// The transactions behind the selected row's figure, in a scrolled listing
+// ending with their total.
+std::optional<Outcome> show_source(ActionContext& c) {
+  const ui::ReportsView view = reports_view(c.state);
+  const std::string label = ui::shown_report(view);
+  if (!reports::traces_rows(label)) return std::nullopt;
+  const gui::Rows rows = gui::value_rows(c.values, ui::REP_TABLE);
+  if (rows.empty()) {
+    _alert(NO_ROW_PICKED, false, "Show transactions");
+    return std::nullopt;
+  }
+  std::optional<reports::FigureSource> source;
+  try {
+    source =
+        reports::figure_source(c.db, label, view.period.value_or(""), static_cast<std::size_t>(rows.front()));
+  } catch (const ledger::Error& e) {
+    _alert(e.what(), true, "Show transactions");
+    return std::nullopt;
+  }
+  if (!source) {
+    _alert(NOT_A_SUM, false, "Show transactions");
+    return std::nullopt;
+  }
+  gui::popup_scrolled(reports::figure_source_text(*source),
+                      {.title = "Transactions behind the figure", .font = gui::mono(10), .width = 100});
+  return std::nullopt;
+}
+
 }  // namespace
 
 ui::ReportsView reports_view(const UiState& state) {
@@ -202,6 +231,9 @@ void register_reports_handlers(Dispatch& dispatch) {
   dispatch.add("ACT:REP_CSV", export_csv);
   dispatch.add("ACT:REP_PDF", export_pdf);
   dispatch.add("ACT:REP_PRINT", print_view);
+  dispatch.add("ACT:REP_SOURCE", show_source);
+  // Double-click or Return on a row of a traced report.
+  dispatch.add(ui::REP_TABLE, show_source);
 }
 
 }  // namespace hb::shell

@@ -27,6 +27,10 @@ inline constexpr std::string_view CSV_FILTER = "CSV files (*.csv)*.csv";
 inline constexpr std::string_view PDF_FILTER = "PDF files (*.pdf)*.pdf";
 inline constexpr std::string_view NO_PDF = "The PDF could not be produced, so nothing was saved.";
 inline constexpr std::string_view NOT_PRINTED = "The report could not be printed.";
+inline constexpr std::string_view NO_ROW_PICKED = "Select a row of the report first.";
+inline constexpr std::string_view NOT_A_SUM =
+    "This figure is worked out from other lines of the report, not added up from transactions. "
+    "Select one of the lines it comes from.";
 
 void register_reports_handlers(Dispatch& dispatch);
 

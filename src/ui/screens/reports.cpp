@@ -10,6 +10,7 @@
 #include "ledger/pages.h"
 #include "ledger/period.h"
 #include "ledger/plural.h"
+#include "ledger/report_sources.h"
 #include "ledger/report_table.h"
 #include "ui/blocks.h"
 
@@ -180,8 +181,18 @@ gui::Layout reports_pane(ledger::Db& db, const ReportsView& view, reports::DrawP
     layout.push_back(_paged_table(std::move(table.headings), std::move(paged), std::move(table.widths),
                                   REP_TABLE, REPORT_ROWS_VISIBLE));
   } else {
+    // A figure that is a sum of transactions opens them on double-click or Return.
+    const bool traced = reports::traces_rows(shown);
     layout.push_back(_table(std::move(table.headings), std::move(table.rows), std::move(table.widths),
-                            REP_TABLE, REPORT_ROWS_VISIBLE));
+                            REP_TABLE, REPORT_ROWS_VISIBLE, std::nullopt, traced));
+    if (traced) {
+      layout.push_back({
+          gui::Button("Show transactions", "ACT:REP_SOURCE", QUIET,
+                      {.tooltip = "The transactions behind the selected row's figure"}),
+          gui::Text("Select a row and press Show transactions, or double-click it.",
+                    {.font = gui::sans(9), .colour = P.muted}),
+      });
+    }
   }
 
   layout.push_back(
